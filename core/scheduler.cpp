@@ -1,0 +1,290 @@
+#include "core/scheduler.h"
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/frame.h"
+#include "core/launcher.h"
+#include "core/mem.h"
+#include "core/vm.h"
+#include "platform/keyboard.h"
+
+namespace kor {
+
+bool alt_x;
+long frames_run;
+
+// ---- saved evaluation stacks -----------------------------------------------
+
+namespace {
+
+struct SavedStack {
+    int32_t first, last;
+    std::vector<int32_t> values;
+};
+std::unique_ptr<SavedStack> stacks[max_saved_stacks + 1];  // slot 0 unused
+int32_t lowest_free = 1;
+
+bool valid_slot(int32_t s) { return s >= 1 && s <= max_saved_stacks && stacks[s]; }
+
+// Records of the process area, walked in record order.
+template <class F>
+void for_each_record(F f) {
+    for (int64_t r = id_start; r <= id_end; r += iloc_len) f(static_cast<int32_t>(r));
+}
+int64_t record_count() { return (int64_t{id_end} - id_init) / iloc_len + 2; }
+
+}  // namespace
+
+void clear_saved_stacks() {
+    for (auto& s : stacks) s.reset();
+    lowest_free = 1;
+}
+
+void guarda_pila(int32_t p, int32_t first, int32_t last) {
+    int32_t slot = lowest_free;
+    while (slot < max_saved_stacks && stacks[slot]) slot++;
+    if (stacks[slot]) {  // every slot is taken: the caller resumes empty
+        M(p + _saved_stack) = 0;
+        return;
+    }
+    auto s = std::make_unique<SavedStack>();
+    s->first = first;
+    s->last = last;
+    for (int64_t k = first; k <= last; k++) s->values.push_back(P(static_cast<int32_t>(k)));
+    stacks[slot] = std::move(s);
+    lowest_free = slot + 1;
+    M(p + _saved_stack) = slot;
+}
+
+void carga_pila(int32_t p) {
+    int32_t slot = M(p + _saved_stack);
+    if (!valid_slot(slot)) {
+        sp = 0;
+        M(p + _saved_stack) = 0;
+        return;
+    }
+    SavedStack& s = *stacks[slot];
+    for (size_t k = 0; k < s.values.size(); k++) P(s.first + static_cast<int32_t>(k)) = s.values[k];
+    sp = s.last;
+    stacks[slot].reset();
+    if (slot < lowest_free) lowest_free = slot;
+    M(p + _saved_stack) = 0;
+}
+
+void actualiza_pila(int32_t p, int32_t v) {
+    int32_t slot = M(p + _saved_stack);
+    if (valid_slot(slot) && !stacks[slot]->values.empty()) stacks[slot]->values.back() = v;
+}
+
+// ---- process records -------------------------------------------------------
+
+void elimina_proceso(int32_t p) {
+    M(p + _status) = 0;
+    procesos--;
+    int32_t father = M(p + _father);
+    if (father) {
+        if (M(father + _son) == p) M(father + _son) = M(p + _older_sibling);
+        if (M(p + _call_depth) > 0 && M(father + _status) == 3) {
+            M(father + _executed) = 0;
+            M(father + _status) = 2;
+        }
+    }
+    int32_t older = M(p + _older_sibling), younger = M(p + _younger_sibling);
+    if (older) M(older + _younger_sibling) = younger;
+    if (younger) M(younger + _older_sibling) = older;
+
+    // Orphans go to the root, in front of its own children. The walk is
+    // bounded so that a damaged chain cannot hold the engine.
+    if (int32_t child = M(p + _son)) {
+        int32_t oldest = child;
+        for (int64_t n = record_count(); child && n > 0; n--) {
+            M(child + _father) = id_init;
+            M(child + _caller) = 0;
+            oldest = child;
+            child = M(child + _older_sibling);
+        }
+        int32_t root_son = M(id_init + _son);
+        M(oldest + _older_sibling) = root_son;
+        if (root_son) M(root_son + _younger_sibling) = oldest;
+        M(id_init + _son) = M(p + _son);
+    }
+    while (id_end > id_start && M(id_end + _status) == 0) id_end -= iloc_len;
+}
+
+namespace {
+
+void lay_out_records() {
+    M(iloc + _box_x1) = -1;
+    int32_t public_len = mem[h_public_len];
+    auto copy_template = [&](int32_t r) {
+        for (int32_t k = 0; k < public_len; k++) M(r + k) = M(iloc + k);
+    };
+    id_init = mem[h_image_end] | 1;
+    id_start = id_init + iloc_len;
+    copy_template(id_init);
+    M(id_init + _id) = id_init;
+    M(id_init + _scan_cursor) = id_init;
+    M(id_init + _status) = 2;
+    copy_template(id_start);
+    M(id_start + _id) = id_start;
+    M(id_start + _scan_cursor) = id_start;
+    M(id_start + _status) = 2;
+    M(id_start + _resume_ip) = mem[h_start_ip];
+    M(id_start + _father) = id_init;
+    M(id_init + _son) = id_start;
+    id_end = id_start;
+    imem = id_start;
+}
+
+// The not yet executed live process with the greatest priority; the first
+// in record order on a tie. 0 when none is left.
+int32_t pick_process() {
+    int32_t best = 0, best_priority = INT32_MIN;
+    for_each_record([&](int32_t r) {
+        if (M(r + _status) == 2 && M(r + _executed) == 0 &&
+            (best == 0 || M(r + _priority) > best_priority)) {
+            best = r;
+            best_priority = M(r + _priority);
+        }
+    });
+    return best;
+}
+
+}  // namespace
+
+void inicializacion() {
+    clear_saved_stacks();
+    iloc = mem[h_locals_template];
+    iloc_pub_len = mem[h_public_len];
+    inicio_privadas = iloc_pub_len;
+    iloc_len = static_cast<int32_t>(iloc_len_for(mem));
+    procesos = 1;
+    lay_out_records();
+    frame_reset();
+    alt_x = false;
+    frames_run = 0;
+}
+
+void mainloop() {
+    frame_start();
+    old_dump_type = mem[g_dump_type];
+    old_restore_type = mem[g_restore_type];
+    while ((ide = pick_process()) != 0) {
+        if (M(ide + _frame_percent) >= 100) {
+            M(ide + _frame_percent) -= 100;
+            M(ide + _executed) = 1;
+            continue;
+        }
+        id = ide;
+        ip = M(ide + _resume_ip);
+        carga_pila(ide);
+        nucleo_exec();
+        id = ide;
+    }
+    frame_end();
+    if (opt.frames >= 0 && ++frames_run >= opt.frames) alt_x = true;
+}
+
+void finalizacion() {}
+
+void interprete() {
+    install_builtins();
+    inicializacion();
+    if (opt.frames == 0) alt_x = true;
+    while (procesos != 0 && !(kbdFLAGS[1] && kbdFLAGS[29]) && !alt_x) mainloop();
+    finalizacion();
+}
+
+// ---- process built-ins -----------------------------------------------------
+
+namespace {
+
+void set_status(int32_t p, int32_t code) {
+    if (code < 100) {
+        M(p + _status) = static_cast<int32_t>(static_cast<uint32_t>(code) + 1);
+        return;
+    }
+    // The whole family: p and every descendant, walked with a bound.
+    int32_t status = static_cast<int32_t>(static_cast<uint32_t>(code) - 99);
+    std::vector<int32_t> todo{p};
+    for (int64_t n = record_count() * 2; !todo.empty() && n > 0; n--) {
+        int32_t q = todo.back();
+        todo.pop_back();
+        M(q + _status) = status;
+        for (int32_t c = M(q + _son); c && n > 0; c = M(c + _older_sibling), n--) todo.push_back(c);
+    }
+}
+
+void signal_() {
+    int32_t target = arg(2, 0), code = arg(2, 1);
+    if ((target & 1) && target >= id_init && target <= id_end && M(target + _id) == target) {
+        if (M(target + _status) == 0) {
+            ret(2, 0);
+            return;
+        }
+        set_status(target, code);
+        ret(2, target);
+        return;
+    }
+    for_each_record([&](int32_t r) {
+        if (M(r + _status) != 0 && M(r + _process_type) == target) set_status(r, code);
+    });
+    ret(2, 0);
+}
+
+void key() {
+    int32_t k = arg(1, 0);
+    ret(1, 0);
+    if (k >= 1 && k <= 127) pila[sp] = kbdFLAGS[k];
+    else e(101);
+}
+
+void get_id() {
+    int32_t type = arg(1, 0);
+    int32_t negated = static_cast<int32_t>(0u - static_cast<uint32_t>(type));
+    int32_t cursor = M(id + _scan_cursor);
+    if (cursor == 0 || M(id + _scan_type) != negated) {
+        cursor = id_init;
+        M(id + _scan_type) = negated;
+    }
+    if (cursor < id_init) cursor = id_init;  // a damaged cursor starts over
+    ret(1, 0);
+    if (cursor > id_end) return;
+    for (int64_t r = cursor; r <= id_end; r += iloc_len) {
+        int32_t q = static_cast<int32_t>(r);
+        int32_t status = M(q + _status);
+        if (q != id && (status == 2 || status == 4) && M(q + _process_type) == type) {
+            pila[sp] = q;
+            M(id + _scan_cursor) = q + iloc_len;
+            return;
+        }
+    }
+    M(id + _scan_cursor) = id_end + iloc_len;
+}
+
+void let_me_alone() {
+    for_each_record([](int32_t r) {
+        if (r != id && M(r + _status) != 0) M(r + _status) = 1;
+    });
+    ret(0, 0);
+}
+
+void exit_() {
+    int k = builtin_info[67].args;
+    kor_stop(arg(k, k - 1), "");
+}
+
+}  // namespace
+
+void add_process_builtins() {
+    set_builtin(0, signal_);
+    set_builtin(1, key);
+    set_builtin(9, get_id);
+    set_builtin(66, let_me_alone);
+    set_builtin(67, exit_);
+}
+
+}  // namespace kor

@@ -1,0 +1,462 @@
+// The interpreter loop. One dispatch per instruction through a table of
+// labels; ip and sp live in locals while code runs and go back to the
+// globals around every call out (built-ins, process removal).
+//
+// Bad code never leaves the engine's storage: every mem access goes
+// through M / MB / MW (outside: reads 0, writes dropped), the stack is
+// checked at each instruction, and an ip outside the image or an sp
+// outside the stack ends the run with status 26. A quotient or remainder
+// by 0 gives 0, and the most negative value divided by -1 wraps to itself.
+#include "core/vm.h"
+
+#include <cstring>
+
+#include "core/builtins.h"
+#include "core/launcher.h"
+#include "core/mem.h"
+#include "core/scheduler.h"
+#include "core/strings.h"
+
+namespace kor {
+
+int32_t pila_store[pila_margin + pila_len + pila_margin];
+int32_t ip, sp, id, id2, ide, id_old, procesos;
+
+namespace {
+int32_t pila_sink;
+}
+
+int32_t& P(int32_t i) {
+    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(pila_len)) return pila[i];
+    return pila_sink = 0;
+}
+
+namespace {
+
+// Wrap-around arithmetic without undefined behaviour.
+inline int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
+inline int32_t add32(int32_t a, int32_t b) { return wrap(uint32_t(a) + uint32_t(b)); }
+inline int32_t sub32(int32_t a, int32_t b) { return wrap(uint32_t(a) - uint32_t(b)); }
+inline int32_t mul32(int32_t a, int32_t b) { return wrap(uint32_t(a) * uint32_t(b)); }
+inline int32_t div32(int32_t a, int32_t b) {
+    if (b == 0) return 0;
+    if (b == -1) return wrap(0u - uint32_t(a));
+    return a / b;
+}
+inline int32_t mod32(int32_t a, int32_t b) { return b == 0 || b == -1 ? 0 : a % b; }
+inline int32_t shr32(int32_t a, int32_t s) { return a >> (s & 31); }
+inline int32_t shl32(int32_t a, int32_t s) { return wrap(uint32_t(a) << (s & 31)); }
+
+// Compound assignment on a byte (mask 255) or a half (mask 65535): the
+// stored value as an unsigned number combined with the right operand.
+inline uint32_t small_op(int op, uint32_t v, int32_t t, uint32_t mask) {
+    switch (op) {
+    case 0: return v + uint32_t(t);
+    case 1: return v - uint32_t(t);
+    case 2: return v * uint32_t(t);
+    case 3: return (uint32_t(t) & mask) ? v / (uint32_t(t) & mask) : 0;
+    case 4: return (uint32_t(t) & mask) ? v % (uint32_t(t) & mask) : 0;
+    case 5: return v & uint32_t(t);
+    case 6: return v | uint32_t(t);
+    case 7: return v ^ uint32_t(t);
+    case 8: return v >> (t & 31);
+    default: return v << (t & 31);
+    }
+}
+
+// A value taken as a byte or 16-bit parameter: a character as is, a string
+// index gives its first byte or half, anything else its low bits.
+inline uint32_t small_param(int32_t v, bool half) {
+    if (v >= 0 && v <= 255) return uint32_t(v);
+    if (v >= 256 && v <= imem_max + 1031)
+        return half ? MW(half_addr(v, 0)) : MB(byte_addr(v, 0));
+    return half ? uint32_t(v) & 0xFFFF : uint32_t(v) & 0xFF;
+}
+
+// First free record for a new process: the first with status 0 from
+// id_start, or the one after id_end, which must fit in the program memory.
+int32_t new_slot(bool packed) {
+    int64_t slot = id_end + int64_t{iloc_len};
+    if (!packed) {
+        for (int64_t r = id_start; r <= id_end; r += iloc_len)
+            if (M(static_cast<int32_t>(r) + _status) == 0) {
+                slot = r;
+                break;
+            }
+    }
+    if (slot > id_end) {
+        if (slot > int64_t{imem_max} - iloc_len) exer("no room for a process");
+        id_end = static_cast<int32_t>(slot);
+    }
+    return static_cast<int32_t>(slot);
+}
+
+}  // namespace
+
+void nucleo_exec() {
+    static void* const table[256] = {
+#define L(n) &&op_##n
+        L(0), L(1), L(2), L(3), L(4), L(5), L(6), L(7), L(8), L(9), L(10), L(11),
+        L(12), L(13), L(14), L(15), L(16), L(17), L(18), L(19), L(20), L(21), L(22),
+        L(23), L(24), L(25), L(26), L(27), L(28), L(29), L(30), L(31), L(32), L(33),
+        L(34), L(35), L(36), L(37), L(38), L(39), L(40), L(41), L(42), L(43), L(44),
+        L(45), L(46), L(47), L(48), L(49), L(50), L(51), L(52), L(53), L(54), L(55),
+        L(0), L(0), L(0), L(0), L(60), L(61), L(62), L(63), L(64), L(65), L(66),
+        L(67), L(68), L(69), L(70), L(71), L(72), L(73), L(74), L(75), L(76), L(77),
+        L(78), L(79), L(80), L(81), L(82), L(83), L(84), L(85), L(86), L(87), L(88),
+        L(89), L(90), L(91), L(92), L(93), L(94), L(95), L(96), L(97), L(98), L(99),
+        L(100), L(101), L(102), L(103), L(104), L(105), L(106), L(107), L(108),
+        L(109), L(110), L(111), L(112), L(113), L(114), L(115), L(116), L(117),
+        L(118), L(119), L(120), L(121), L(122), L(123), L(124), L(125),
+#define L10 L(0), L(0), L(0), L(0), L(0), L(0), L(0), L(0), L(0), L(0)
+        L10, L10, L10, L10, L10, L10, L10, L10, L10, L10, L10, L10, L10,  // 126..255
+#undef L10
+#undef L
+    };
+    static_assert(sizeof table / sizeof table[0] == 256);
+
+    int32_t lip = ip, lsp = sp;
+    // Operands ip+1..ip+4 of an instruction at an ip below this are inside mem.
+    const uint32_t code_limit = static_cast<uint32_t>(mem_words - 8);
+
+#define SYNC() (ip = lip, sp = lsp)
+#define RELOAD() (lip = ip, lsp = sp)
+#define NEXT()                                                                        \
+    do {                                                                              \
+        if ((static_cast<uint32_t>(lip) >= code_limit) |                              \
+            (static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len)))          \
+            goto bad_state;                                                           \
+        goto* table[mem[lip] & 255];                                                  \
+    } while (0)
+#define A (mem[lip + 1])
+#define T (pila[lsp])
+#define N (pila[lsp - 1])
+#define NN (pila[lsp - 2])
+#define BIN(expr) { N = (expr); lsp--; lip++; NEXT(); }
+#define FIELD(f) M(id + (f))
+
+    NEXT();
+
+op_0: lip++; NEXT();
+op_1: pila[++lsp] = A; lip += 2; NEXT();
+op_2: M(N) = T; N = T; lsp--; lip++; NEXT();
+op_3: BIN(N | T)
+op_4: BIN(N ^ T)
+op_5: BIN(N & T)
+op_6: BIN(N == T)
+op_7: BIN(N != T)
+op_8: BIN(N > T)
+op_9: BIN(N < T)
+op_10: BIN(N <= T)
+op_11: BIN(N >= T)
+op_12: BIN(add32(N, T))
+op_13: BIN(sub32(N, T))
+op_14: BIN(mul32(N, T))
+op_15: BIN(div32(N, T))
+op_16: BIN(mod32(N, T))
+op_17: T = sub32(0, T); lip++; NEXT();
+op_18: T = M(T); lip++; NEXT();
+op_19: T = ~T; lip++; NEXT();
+op_20: T = add32(T, id); lip++; NEXT();
+op_21: pila[++lsp] = id; lip++; NEXT();
+op_22: lip += 2; NEXT();
+op_23: lip = A; NEXT();
+op_24: lip = (pila[lsp--] & 1) ? lip + 2 : A; NEXT();
+op_25:
+    ip = lip + 1;
+    sp = lsp;
+    function();
+    RELOAD();
+    NEXT();
+op_70:
+    ip = lip + 1;
+    sp = lsp;
+    function();
+    RELOAD();
+    lsp--;
+    NEXT();
+op_26: {  // call a block as a new process
+    int32_t block = A;
+    FIELD(_resume_ip) = lip + 2;
+    id2 = id;
+    if (lsp > max_call_depth) {
+        SYNC();
+        exer("evaluation stack overflow at a process call");
+    }
+    int32_t before = procesos;
+    procesos = add32(procesos, 1);
+    lip = block;
+    bool packed = int64_t{id_start} + (int64_t{before} - 1) * iloc_len == id_end;
+    int32_t slot = new_slot(packed);
+    int32_t public_len = mem[h_public_len];
+    for (int32_t k = 0; k < public_len; k++) M(slot + k) = M(iloc + k);
+    M(slot + _id) = slot;
+    int32_t sibling = FIELD(_son);
+    M(slot + _older_sibling) = sibling;
+    if (sibling) M(sibling + _younger_sibling) = slot;
+    FIELD(_son) = slot;
+    M(slot + _caller) = id;
+    M(slot + _father) = id;
+    if (M(block + 2) == 0) M(slot + _call_depth) = add32(FIELD(_call_depth), 1);
+    id = slot;
+    NEXT();
+}
+op_27:
+op_53: {  // end of the process; 53 returns a value
+    bool with_value = (mem[lip] & 255) == 53;
+    int32_t value = with_value ? pila[lsp--] : 0;
+    lsp = sub32(FIELD(_param_base), FIELD(_param_count));
+    if (static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len)) goto bad_state;
+    int32_t self = id;
+    pila[lsp] = with_value ? value : self;
+    int32_t caller = FIELD(_caller);
+    id = caller;
+    SYNC();
+    elimina_proceso(self);
+    RELOAD();
+    if (caller & 1) {
+        lip = M(caller + _resume_ip);
+        NEXT();
+    }
+    if (with_value && caller != 0) actualiza_pila(caller - 1, value);
+    M(ide + _executed) = 1;
+    SYNC();
+    return;
+}
+op_28: lsp--; lip++; NEXT();
+op_29:
+op_55: {  // frame point; 55 with a percentage
+    bool percent = (mem[lip] & 255) == 55;
+    if (percent) {
+        int32_t fp = add32(FIELD(_frame_percent), T);
+        if (fp > 99) {
+            fp -= 100;
+            FIELD(_executed) = 1;
+        }
+        FIELD(_frame_percent) = fp;
+    }
+    lsp = sub32(FIELD(_param_base), FIELD(_param_count));
+    FIELD(_resume_ip) = lip + 1;
+    for (;;) {
+        if (static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len)) goto bad_state;
+        int32_t p = id;
+        M(p + _scan_cursor) = 0;
+        M(p + _scan_type) = 0;
+        pila[lsp] = p;
+        int32_t k = M(p + _caller);
+        id = k;
+        if (!(k & 1)) {
+            if (!percent) M(ide + _executed) = 1;
+            SYNC();
+            return;
+        }
+        lip = M(k + _resume_ip);
+        if (M(p + _call_depth) > 0) {
+            // A function in a frame point suspends its caller too.
+            M(p + _caller) = k + 1;
+            int32_t slot = lsp;
+            lsp = sub32(M(k + _param_base), M(k + _param_count));
+            SYNC();
+            guarda_pila(k, lsp, slot);
+            M(k + _status) = 3;
+            continue;
+        }
+        M(p + _caller) = 0;
+        if (!percent) M(p + _executed) = 1;
+        NEXT();
+    }
+}
+op_30:
+    FIELD(_param_count) = A;
+    FIELD(_param_base) = sub32(lsp, sub32(A, 1));
+    lip += 2;
+    NEXT();
+op_31: {
+    int32_t base = FIELD(_param_base);
+    M(T) = P(base);
+    FIELD(_param_base) = add32(base, 1);
+    lsp--;
+    lip++;
+    NEXT();
+}
+op_32:
+    FIELD(_process_type) = A;
+    inicio_privadas = mem[h_public_len];
+    lip += 2;
+    NEXT();
+op_33: {  // initial values of private locals, inline up to the end address
+    int64_t count = int64_t{A} - (int64_t{lip} + 2);
+    if (count > mem_words) count = mem_words;
+    for (int32_t k = 0; k < count; k++) M(id + inicio_privadas + k) = M(lip + 2 + k);
+    if (count > 0) inicio_privadas = add32(inicio_privadas, static_cast<int32_t>(count));
+    lip = A;
+    NEXT();
+}
+op_34: lip = N != T ? A : lip + 2; lsp--; NEXT();
+op_35: lip = (NN < N || NN > T) ? A : lip + 2; lsp -= 2; NEXT();
+op_36: BIN(shr32(N, T))
+op_37: BIN(shl32(N, T))
+op_38: { int32_t& w = M(T); w = add32(w, 1); T = w; lip++; NEXT(); }
+op_39: { int32_t& w = M(T); T = w; w = add32(w, 1); lip++; NEXT(); }
+op_40: { int32_t& w = M(T); w = sub32(w, 1); T = w; lip++; NEXT(); }
+op_41: { int32_t& w = M(T); T = w; w = sub32(w, 1); lip++; NEXT(); }
+#define COMPOUND(expr) { int32_t& w = M(N); w = (expr); N = w; lsp--; lip++; NEXT(); }
+op_42: COMPOUND(add32(w, T))
+op_43: COMPOUND(sub32(w, T))
+op_44: COMPOUND(mul32(w, T))
+op_45: COMPOUND(div32(w, T))
+op_46: COMPOUND(mod32(w, T))
+op_47: COMPOUND(w & T)
+op_48: COMPOUND(w | T)
+op_49: COMPOUND(w ^ T)
+op_50: COMPOUND(shr32(w, T))
+op_51: COMPOUND(shl32(w, T))
+#undef COMPOUND
+op_52: inicio_privadas = add32(inicio_privadas, A); lip += 2; NEXT();
+op_54: {  // clone: the copy continues after this instruction
+    procesos = add32(procesos, 1);
+    id2 = id;
+    int32_t slot = new_slot(false);
+    for (int32_t k = 0; k < iloc_len; k++) M(slot + k) = M(id + k);
+    M(slot + _id) = slot;
+    M(slot + _resume_ip) = lip + 2;
+    M(slot + _caller) = 0;
+    int32_t sibling = FIELD(_son);
+    M(slot + _older_sibling) = sibling;
+    if (sibling) M(sibling + _younger_sibling) = slot;
+    M(slot + _younger_sibling) = 0;
+    M(slot + _son) = 0;
+    FIELD(_son) = slot;
+    M(slot + _father) = id;
+    lip = A;
+    NEXT();
+}
+op_60: pila[lsp + 1] = A; pila[lsp + 2] = mem[lip + 2]; lsp += 2; lip += 3; NEXT();
+op_61:
+    pila[lsp + 1] = A; pila[lsp + 2] = mem[lip + 2]; pila[lsp + 3] = mem[lip + 3];
+    lsp += 3; lip += 4; NEXT();
+op_62:
+    pila[lsp + 1] = A; pila[lsp + 2] = mem[lip + 2]; pila[lsp + 3] = mem[lip + 3];
+    pila[lsp + 4] = mem[lip + 4]; lsp += 4; lip += 5; NEXT();
+op_63: M(N) = T; lsp -= 2; lip++; NEXT();
+op_64: pila[++lsp] = add32(id, A); lip += 2; NEXT();
+op_65: pila[++lsp] = M(A); lip += 2; NEXT();
+op_66: T = M(add32(id, T)); lip++; NEXT();
+op_67: pila[++lsp] = M(add32(id, A)); lip += 2; NEXT();
+op_68: {
+    int32_t base = FIELD(_param_base);
+    M(add32(id, A)) = P(base);
+    FIELD(_param_base) = add32(base, 1);
+    lip += 2;
+    NEXT();
+}
+op_69: BIN(M(add32(N, T)))
+op_71: T = add32(T, A); lip += 2; NEXT();
+op_72: T = M(add32(T, A)); lip += 2; NEXT();
+op_73: T = mul32(T, A); lip += 2; NEXT();
+op_74: N = add32(N, mul32(T, A)); lsp--; lip += 2; NEXT();
+op_75: M(T) = A; lsp--; lip += 2; NEXT();
+op_76: T = sub32(T, A); lip += 2; NEXT();
+op_77: T = div32(T, A); lip += 2; NEXT();
+
+    // ---- bytes ----
+op_78: BIN(MB(byte_addr(N, T)))
+op_79: MB(byte_addr(NN, N)) = uint8_t(T); NN = T & 255; lsp -= 2; lip++; NEXT();
+op_80: op_81: op_82: op_83: {
+    int op = mem[lip] & 255;
+    uint8_t& b = MB(byte_addr(N, T));
+    uint8_t old = b;
+    b = uint8_t(op <= 81 ? old + 1 : old - 1);
+    N = (op == 80 || op == 82) ? b : old;
+    lsp--;
+    lip++;
+    NEXT();
+}
+op_84: op_85: op_86: op_87: op_88: op_89: op_90: op_91: op_92: op_93: {
+    uint8_t& b = MB(byte_addr(NN, N));
+    b = uint8_t(small_op((mem[lip] & 255) - 84, b, T, 255));
+    NN = b;
+    lsp -= 2;
+    lip++;
+    NEXT();
+}
+op_94: {
+    int32_t base = FIELD(_param_base);
+    MB(byte_addr(N, T)) = uint8_t(small_param(P(base), false));
+    FIELD(_param_base) = add32(base, 1);
+    lsp -= 2;
+    lip++;
+    NEXT();
+}
+
+    // ---- strings ----
+op_95: str_assign(N, T); lsp--; lip++; NEXT();
+op_96: str_pad(NN, N); lip++; NEXT();
+op_97: str_append(N, T); lsp--; lip++; NEXT();
+op_98: BIN(str_concat(N, T))
+op_99: BIN(str_shorten_copy(N, T))
+op_100: str_shorten(N, T); lsp--; lip++; NEXT();
+op_101: T = str_length(T); lip++; NEXT();
+op_102: BIN(str_compare(N, T) == 0)
+op_103: BIN(str_compare(N, T) != 0)
+op_104: BIN(str_compare(N, T) > 0)
+op_105: BIN(str_compare(N, T) < 0)
+op_106: BIN(str_compare(N, T) <= 0)
+op_107: BIN(str_compare(N, T) >= 0)
+op_108: {
+    int32_t base = FIELD(_param_base);
+    str_assign(T, P(base));
+    FIELD(_param_base) = add32(base, 1);
+    lsp--;
+    lip++;
+    NEXT();
+}
+
+    // ---- 16-bit halves ----
+op_109: BIN(MW(half_addr(N, T)))
+op_110: MW(half_addr(NN, N)) = uint16_t(T); NN = T & 65535; lsp -= 2; lip++; NEXT();
+op_111: op_112: op_113: op_114: {
+    int op = mem[lip] & 255;
+    uint16_t& h = MW(half_addr(N, T));
+    uint16_t old = h;
+    h = uint16_t(op <= 112 ? old + 1 : old - 1);
+    N = (op == 111 || op == 113) ? h : old;
+    lsp--;
+    lip++;
+    NEXT();
+}
+op_115: op_116: op_117: op_118: op_119: op_120: op_121: op_122: op_123: op_124: {
+    uint16_t& h = MW(half_addr(NN, N));
+    h = uint16_t(small_op((mem[lip] & 255) - 115, h, T, 65535));
+    NN = h;
+    lsp -= 2;
+    lip++;
+    NEXT();
+}
+op_125: {
+    int32_t base = FIELD(_param_base);
+    MW(half_addr(N, T)) = uint16_t(small_param(P(base), true));
+    FIELD(_param_base) = add32(base, 1);
+    lsp -= 2;
+    lip++;
+    NEXT();
+}
+
+bad_state:
+    SYNC();
+    exer(static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len)
+             ? "evaluation stack out of range (sp " + std::to_string(lsp) + ")"
+             : "code address out of range (ip " + std::to_string(lip) + ")");
+
+#undef SYNC
+#undef RELOAD
+#undef NEXT
+#undef A
+#undef T
+#undef N
+#undef NN
+#undef BIN
+#undef FIELD
+}
+
+}  // namespace kor
