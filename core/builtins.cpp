@@ -5,7 +5,9 @@
 
 #include "core/launcher.h"
 #include "core/mem.h"
+#include "core/frame.h"
 #include "core/scheduler.h"
+#include "platform/joystick.h"
 
 namespace kor {
 
@@ -54,6 +56,8 @@ void install_builtins() {
     v_function = 0;
     set_builtin(139, ignore_error);
     add_process_builtins();
+    add_frame_builtins();
+    add_joystick_builtins();
 }
 
 void function() {

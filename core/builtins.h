@@ -38,9 +38,10 @@ extern bool trace_program;
 int32_t e(int32_t n);
 
 // The engine's message texts, loaded from the block at the end of its own
-// executable; null where absent.
+// executable (or, in an engine carrying a game, right before the game);
+// null where absent. `end` < 0: the end of the file.
 extern const char* text[256];
-void inicializa_textos(const char* path);
+void inicializa_textos(const char* path, int64_t end = -1);
 // The byte-stream scrambler the message block may be coded with.
 void coder(uint8_t* data, int32_t len, const char* pass);
 

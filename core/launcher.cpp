@@ -180,6 +180,10 @@ const char usage[] =
     "  --scale N       window size as a multiple of the screen size\n"
     "  --fullscreen    start in full screen (Alt+Enter toggles)\n"
     "  --aspect        show 320x200 and 320x400 modes at 4:3\n"
+    "  --dump-frame N:FILE  write the composed frame N as a picture\n"
+    "                  (PNG, or PCX when FILE ends in .pcx); repeatable\n"
+    "  --input FILE    replay the input events of FILE (see README)\n"
+    "  --record-input FILE  write this session's input events to FILE\n"
     "  -v, --verbose   on a fatal stop, say why on standard error\n";
 
 void print_builtins() {
@@ -194,6 +198,17 @@ bool parse_number(const char* s, long lo, long hi, long& out) {
     long v = std::strtol(s, &end, 10);
     if (errno || end == s || *end || v < lo || v > hi) return false;
     out = v;
+    return true;
+}
+
+// "N:FILE" of --dump-frame.
+bool parse_dump(const std::string& s) {
+    size_t colon = s.find(':');
+    long n = 0;
+    if (colon == std::string::npos || colon + 1 == s.size() ||
+        !parse_number(s.substr(0, colon).c_str(), 0, LONG_MAX, n))
+        return false;
+    opt.dump_frames.emplace_back(n, s.substr(colon + 1));
     return true;
 }
 
@@ -222,6 +237,10 @@ int parse_options(int argc, char** argv) {
             if (a == "--frames") opt.frames = n;
             else opt.scale = static_cast<int>(n);
             k++;
+        } else if (a == "--dump-frame" && k + 1 < argc && parse_dump(argv[k + 1])) {
+            k++;
+        } else if ((a == "--input" || a == "--record-input") && k + 1 < argc) {
+            (a == "--input" ? opt.input_script : opt.record_input) = argv[++k];
         } else {
             std::fprintf(stderr, "kor: bad option '%s' (see --help)\n", a.c_str());
             return -2;
@@ -267,16 +286,16 @@ void run(const std::string& self, const std::vector<std::string>& args) {
     File f(std::fopen(program.c_str(), "rb"), std::fclose);
     if (!f) exer("cannot open program file '" + program + "'");
 
-    inicializa_textos(self.c_str());
-
     int64_t start = 0;
     if (trailer.program != 0) {
         start = trailer.length - trailer.program - trailer.archive - 10;
         if (start < 0) exer("damaged game trailer");
-        if (trailer.archive != 0) {
-            datastartpos = start + trailer.program;
-            exebin = self;
-        }
+    }
+    // A game appended to the engine sits after the engine's message block.
+    inicializa_textos(self.c_str(), trailer.program != 0 ? start : -1);
+    if (trailer.archive != 0) {
+        datastartpos = start + trailer.program;
+        exebin = self;
     }
     load_program(f.get(), start, args);
     f.reset();

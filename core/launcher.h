@@ -16,6 +16,10 @@ struct Options {
     int scale = 0;           // window scale, 0 = automatic
     bool fullscreen = false;
     bool aspect = false;
+    // Frames to write as pictures: (frame number, file name).
+    std::vector<std::pair<long, std::string>> dump_frames;
+    std::string input_script;  // input events to replay
+    std::string record_input;  // where to write a live session's events
 };
 extern Options opt;
 

@@ -83,12 +83,13 @@ void coder(uint8_t* data, int32_t len, const char* pass) {
     for (int32_t k = 0; k < len; k++) data[k] ^= s.draw();
 }
 
-void inicializa_textos(const char* path) {
+void inicializa_textos(const char* path, int64_t end_at) {
     for (const char*& t : text) t = nullptr;
     block.clear();
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path, "rb"), std::fclose);
     if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return;
     long size = std::ftell(f.get());
+    if (end_at >= 0 && end_at < size) size = static_cast<long>(end_at);
     uint8_t raw[4];
     if (size < 4 || std::fseek(f.get(), size - 4, SEEK_SET) != 0 ||
         std::fread(raw, 1, 4, f.get()) != 4)

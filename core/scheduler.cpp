@@ -1,6 +1,7 @@
 #include "core/scheduler.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -9,7 +10,13 @@
 #include "core/launcher.h"
 #include "core/mem.h"
 #include "core/vm.h"
+#include "lib/resources.h"
 #include "platform/keyboard.h"
+#include "platform/os.h"
+#include "platform/mouse.h"
+#include "platform/system.h"
+#include "render/palette.h"
+#include "render/video.h"
 
 namespace kor {
 
@@ -153,6 +160,30 @@ int32_t pick_process() {
     return best;
 }
 
+// Defaults of the predefined global records the engine sets at start.
+void set_global_defaults() {
+    for (int32_t k = g_dirinfo; k < g_fileinfo; k++) mem[k] = 0;
+    int32_t* mouse = mem + g_mouse;
+    mouse[mo_x] = vga_an / 2;
+    mouse[mo_y] = vga_al / 2;
+    mouse[mo_z] = -512;
+    mouse[mo_size] = 100;
+    mouse[mo_cursor] = 2;
+    for (int n = 0; n < 10; n++) {
+        int32_t* scroll = mem + g_scroll + n * scroll_len;
+        scroll[sc_z] = 512;
+        scroll[sc_ratio] = 200;
+        scroll[sc_inner_region] = -1;
+        scroll[sc_outer_region] = -1;
+        int32_t* m7 = mem + g_m7 + n * m7_len;
+        m7[m7_z] = 256;
+        m7[m7_height] = 32;
+        m7[m7_distance] = 64;
+        m7[m7_focus] = 256;
+        mem[g_m8 + n * m8_len + m8_z] = 256;
+    }
+}
+
 }  // namespace
 
 void inicializacion() {
@@ -161,14 +192,38 @@ void inicializacion() {
     iloc_pub_len = mem[h_public_len];
     inicio_privadas = iloc_pub_len;
     iloc_len = static_cast<int32_t>(iloc_len_for(mem));
+    if (!alloc_screen()) exer("no memory for the screen");
     procesos = 1;
     lay_out_records();
+    build_video_modes();
+    svmode();
+    // A black palette that fades in over the first frames.
+    init_mouse();
+    std::memset(paleta, 0, sizeof paleta);
+    dacout_r = dacout_g = dacout_b = 0;
+    now_dacout_r = now_dacout_g = now_dacout_b = 64;
+    dacout_speed = 8;
+    activar_paleta = 0;
+    set_dac();
+    set_global_defaults();
     frame_reset();
+    std::memcpy(paleta, system_dac, sizeof paleta);
+    init_ghost();
+    crear_ghost();
+    set_paleta();
+    set_dac();
+    busca_packfile();
+    init_volcado();
     alt_x = false;
     frames_run = 0;
 }
 
 void mainloop() {
+    if (splash_pending()) {  // only input is read while the start-up picture stays
+        tecla();
+        platform_sleep(10);
+        return;
+    }
     frame_start();
     old_dump_type = mem[g_dump_type];
     old_restore_type = mem[g_restore_type];
@@ -188,7 +243,18 @@ void mainloop() {
     if (opt.frames >= 0 && ++frames_run >= opt.frames) alt_x = true;
 }
 
-void finalizacion() {}
+void finalizacion() {
+    dacout_r = dacout_g = dacout_b = 64;
+    dacout_speed = 4;
+    while (fade_pending()) {
+        set_paleta();
+        set_dac();
+        volcadosdl(copia);
+    }
+    rvmode();
+    kbdReset();
+    closefiles();
+}
 
 void interprete() {
     install_builtins();

@@ -252,7 +252,10 @@ op_55: {  // frame point; 55 with a percentage
         }
         lip = M(k + _resume_ip);
         if (M(p + _call_depth) > 0) {
-            // A function in a frame point suspends its caller too.
+            // A function in a frame point suspends its caller too. The
+            // function has had its turn: picked again in this frame, a
+            // function framing in a loop would never let the frame end.
+            if (!percent) M(p + _executed) = 1;
             M(p + _caller) = k + 1;
             int32_t slot = lsp;
             lsp = sub32(M(k + _param_base), M(k + _param_count));

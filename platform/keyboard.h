@@ -1,9 +1,30 @@
-// Keyboard state: one byte per scan code, 1 while the key is held.
+// The keyboard and the event stream: SDL key symbols become PC scan codes
+// (set 1), the held-key table, shift_state, ascii and scan_code in mem, the
+// mouse motion and buttons, and the requests to quit.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace kor {
 
-extern uint8_t kbdFLAGS[128];
+extern uint8_t kbdFLAGS[128];  // 1 while the key with that scan code is held
+
+// Scan code of an SDL key symbol; 0 for keys without one.
+uint8_t sdl2key(int32_t sym);
+
+void kbdInit();
+void kbdReset();
+// Drains the event queue into the globals (every frame start, every mouse
+// read, and while the start-up picture stays).
+void tecla();
+// ORs SDL's modifier bits into shift_state.
+void checkmod(uint32_t mod);
+
+// Names of keys in input scripts: the engine's own ("a", "enter", "lalt",
+// "kp_divide"...), else SDL's with "_" for spaces. The symbol for a name or
+// a scan code, 0 when there is none.
+std::string key_name(int32_t sym);
+int32_t key_from_name(const std::string& name);
+int32_t key_from_scan(int32_t scan);
 
 }  // namespace kor

@@ -2,14 +2,36 @@
 
 #include <SDL.h>
 
+#include "platform/input_script.h"
+#include "platform/joystick.h"
+#include "platform/keyboard.h"
+#include "render/video.h"
+
 namespace kor {
 
 void platform_init() {
+    // Ctrl+C and kill end the engine; SDL must not turn them into events.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_HAPTIC);
 }
 
-void platform_open_input() {}
+void platform_open_input() {
+    kbdInit();
+    joy_open();
+    input_script_open();
+}
 
-void platform_shutdown() { SDL_Quit(); }
+void platform_shutdown() {
+    rvmode();
+    kbdReset();
+    joy_close();
+    input_script_close();
+    video_shutdown();
+    SDL_Quit();
+}
+
+uint64_t platform_ticks() { return SDL_GetTicks64(); }
+
+void platform_sleep(uint32_t ms) { SDL_Delay(ms); }
 
 }  // namespace kor
