@@ -30,12 +30,12 @@ void no_handler() { ret(builtin_info[v_function].args, 0); }
 void ignore_error() {
     int32_t n = arg(1, 0);
     ret(1, 0);
-    for (int k = 0; k < nomitidos; k++)
-        if (omitidos[k] == n) return;
-    if (nomitidos >= max_omitidos) {
+    if (nomitidos >= max_omitidos) {  // full: an error even for a listed number
         e(168);
         return;
     }
+    for (int k = 0; k < nomitidos; k++)
+        if (omitidos[k] == n) return;
     omitidos[nomitidos++] = n;
 }
 

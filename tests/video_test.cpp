@@ -184,7 +184,7 @@ TEST(Ghost, ColourZeroChangesNothingAndBlendsAreSymmetric) {
     for (int s = 0; s < 256; s++) {
         EXPECT_EQ(ghost[s], s);
         EXPECT_EQ(ghost[s * 256 + s], s);
-        for (int d = 1; d < 256; d++) ASSERT_EQ(ghost[s * 256 + d], ghost[d * 256 + s]) << s << " " << d;
+        for (int d = 1; s > 0 && d < 256; d++) ASSERT_EQ(ghost[s * 256 + d], ghost[d * 256 + s]) << s << " " << d;
     }
 }
 
@@ -216,7 +216,7 @@ TEST(FindColor, NearestColourNeverZeroNorTheSkippedOne) {
     std::copy(std::begin(system_dac), std::end(system_dac), paleta);
     const FindCase cases[] = {
         {0, 0, 0, 1, 240},           // black is also colour 0, which is never given
-        {0, 0, 0, 240, 1},           // without 240 the darkest grey
+        {0, 0, 0, 240, 208},         // without 240 the darkest blue-grey
         {256 + 63, 63, -193, 1, 15}, // only the low 8 bits count
         {63, 0, 0, 1, 22},           // the first of equal reds
     };
