@@ -197,8 +197,8 @@ void inicializacion() {
     lay_out_records();
     build_video_modes();
     svmode();
-    // A black palette that fades in over the first frames.
     init_mouse();
+    // A black palette that fades in over the first frames.
     std::memset(paleta, 0, sizeof paleta);
     dacout_r = dacout_g = dacout_b = 0;
     now_dacout_r = now_dacout_g = now_dacout_b = 64;

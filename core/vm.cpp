@@ -91,6 +91,16 @@ int32_t new_slot(bool packed) {
     return static_cast<int32_t>(slot);
 }
 
+// Copies n words inside mem (a record from the template or another record).
+void copy_words(int32_t dst, int32_t src, int32_t n) {
+    auto inside = [](int64_t at, int64_t len) { return at >= 0 && at + len <= mem_words; };
+    if (n > 0 && inside(dst, n) && inside(src, n)) {
+        std::memmove(mem + dst, mem + src, static_cast<size_t>(n) * 4);
+        return;
+    }
+    for (int32_t k = 0; k < n; k++) M(dst + k) = M(src + k);
+}
+
 }  // namespace
 
 void nucleo_exec() {
@@ -115,31 +125,39 @@ void nucleo_exec() {
     };
     static_assert(sizeof table / sizeof table[0] == 256);
 
-    int32_t lip = ip, lsp = sp;
+    // The registers and the storage live in locals: stores into mem or pila
+    // cannot change them, so the compiler keeps them in machine registers.
+    // Wide ip and sp: no sign extension when they index.
+    intptr_t lip = ip, lsp = sp;
+    int32_t lid = id;
+    int32_t* const lmem = mem;
+    int32_t* const stk = pila;
+    const uint32_t words = static_cast<uint32_t>(mem_words);
     // Operands ip+1..ip+4 of an instruction at an ip below this are inside mem.
-    const uint32_t code_limit = static_cast<uint32_t>(mem_words - 8);
+    const uint32_t code_limit = words - 8;
 
-#define SYNC() (ip = lip, sp = lsp)
-#define RELOAD() (lip = ip, lsp = sp)
+#define MEM(i) (static_cast<uint32_t>(i) < words ? lmem[static_cast<uint32_t>(i)] : mem_slow(i))
+#define SYNC() (ip = static_cast<int32_t>(lip), sp = static_cast<int32_t>(lsp), id = lid)
+#define RELOAD() (lip = ip, lsp = sp, lid = id)
 #define NEXT()                                                                        \
     do {                                                                              \
-        if ((static_cast<uint32_t>(lip) >= code_limit) |                              \
-            (static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len)))          \
+        if (static_cast<uint32_t>(lip) >= code_limit) goto bad_state;                 \
+        if (static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len))            \
             goto bad_state;                                                           \
-        goto* table[mem[lip] & 255];                                                  \
+        goto* table[lmem[lip] & 255];                                                  \
     } while (0)
-#define A (mem[lip + 1])
-#define T (pila[lsp])
-#define N (pila[lsp - 1])
-#define NN (pila[lsp - 2])
+#define A (lmem[lip + 1])
+#define T (stk[lsp])
+#define N (stk[lsp - 1])
+#define NN (stk[lsp - 2])
 #define BIN(expr) { N = (expr); lsp--; lip++; NEXT(); }
-#define FIELD(f) M(id + (f))
+#define FIELD(f) MEM(lid + (f))
 
     NEXT();
 
 op_0: lip++; NEXT();
-op_1: pila[++lsp] = A; lip += 2; NEXT();
-op_2: M(N) = T; N = T; lsp--; lip++; NEXT();
+op_1: stk[++lsp] = A; lip += 2; NEXT();
+op_2: MEM(N) = T; N = T; lsp--; lip++; NEXT();
 op_3: BIN(N | T)
 op_4: BIN(N ^ T)
 op_5: BIN(N & T)
@@ -155,22 +173,22 @@ op_14: BIN(mul32(N, T))
 op_15: BIN(div32(N, T))
 op_16: BIN(mod32(N, T))
 op_17: T = sub32(0, T); lip++; NEXT();
-op_18: T = M(T); lip++; NEXT();
+op_18: T = MEM(T); lip++; NEXT();
 op_19: T = ~T; lip++; NEXT();
-op_20: T = add32(T, id); lip++; NEXT();
-op_21: pila[++lsp] = id; lip++; NEXT();
+op_20: T = add32(T, lid); lip++; NEXT();
+op_21: stk[++lsp] = lid; lip++; NEXT();
 op_22: lip += 2; NEXT();
 op_23: lip = A; NEXT();
-op_24: lip = (pila[lsp--] & 1) ? lip + 2 : A; NEXT();
+op_24: lip = (stk[lsp--] & 1) ? lip + 2 : A; NEXT();
 op_25:
+    SYNC();
     ip = lip + 1;
-    sp = lsp;
     function();
     RELOAD();
     NEXT();
 op_70:
+    SYNC();
     ip = lip + 1;
-    sp = lsp;
     function();
     RELOAD();
     lsp--;
@@ -178,7 +196,7 @@ op_70:
 op_26: {  // call a block as a new process
     int32_t block = A;
     FIELD(_resume_ip) = lip + 2;
-    id2 = id;
+    id2 = lid;
     if (lsp > max_call_depth) {
         SYNC();
         exer("evaluation stack overflow at a process call");
@@ -189,44 +207,44 @@ op_26: {  // call a block as a new process
     bool packed = int64_t{id_start} + (int64_t{before} - 1) * iloc_len == id_end;
     int32_t slot = new_slot(packed);
     int32_t public_len = mem[h_public_len];
-    for (int32_t k = 0; k < public_len; k++) M(slot + k) = M(iloc + k);
-    M(slot + _id) = slot;
+    copy_words(slot, iloc, public_len);
+    MEM(slot + _id) = slot;
     int32_t sibling = FIELD(_son);
-    M(slot + _older_sibling) = sibling;
-    if (sibling) M(sibling + _younger_sibling) = slot;
+    MEM(slot + _older_sibling) = sibling;
+    if (sibling) MEM(sibling + _younger_sibling) = slot;
     FIELD(_son) = slot;
-    M(slot + _caller) = id;
-    M(slot + _father) = id;
-    if (M(block + 2) == 0) M(slot + _call_depth) = add32(FIELD(_call_depth), 1);
-    id = slot;
+    MEM(slot + _caller) = lid;
+    MEM(slot + _father) = lid;
+    if (MEM(block + 2) == 0) MEM(slot + _call_depth) = add32(FIELD(_call_depth), 1);
+    lid = slot;
     NEXT();
 }
 op_27:
 op_53: {  // end of the process; 53 returns a value
-    bool with_value = (mem[lip] & 255) == 53;
-    int32_t value = with_value ? pila[lsp--] : 0;
+    bool with_value = (lmem[lip] & 255) == 53;
+    int32_t value = with_value ? stk[lsp--] : 0;
     lsp = sub32(FIELD(_param_base), FIELD(_param_count));
     if (static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len)) goto bad_state;
-    int32_t self = id;
-    pila[lsp] = with_value ? value : self;
+    int32_t self = lid;
+    stk[lsp] = with_value ? value : self;
     int32_t caller = FIELD(_caller);
-    id = caller;
+    lid = caller;
     SYNC();
     elimina_proceso(self);
     RELOAD();
     if (caller & 1) {
-        lip = M(caller + _resume_ip);
+        lip = MEM(caller + _resume_ip);
         NEXT();
     }
     if (with_value && caller != 0) actualiza_pila(caller - 1, value);
-    M(ide + _executed) = 1;
+    MEM(ide + _executed) = 1;
     SYNC();
     return;
 }
 op_28: lsp--; lip++; NEXT();
 op_29:
 op_55: {  // frame point; 55 with a percentage
-    bool percent = (mem[lip] & 255) == 55;
+    bool percent = (lmem[lip] & 255) == 55;
     if (percent) {
         int32_t fp = add32(FIELD(_frame_percent), T);
         if (fp > 99) {
@@ -239,33 +257,33 @@ op_55: {  // frame point; 55 with a percentage
     FIELD(_resume_ip) = lip + 1;
     for (;;) {
         if (static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len)) goto bad_state;
-        int32_t p = id;
-        M(p + _scan_cursor) = 0;
-        M(p + _scan_type) = 0;
-        pila[lsp] = p;
-        int32_t k = M(p + _caller);
-        id = k;
+        int32_t p = lid;
+        MEM(p + _scan_cursor) = 0;
+        MEM(p + _scan_type) = 0;
+        stk[lsp] = p;
+        int32_t k = MEM(p + _caller);
+        lid = k;
         if (!(k & 1)) {
-            if (!percent) M(ide + _executed) = 1;
+            if (!percent) MEM(ide + _executed) = 1;
             SYNC();
             return;
         }
-        lip = M(k + _resume_ip);
-        if (M(p + _call_depth) > 0) {
+        lip = MEM(k + _resume_ip);
+        if (MEM(p + _call_depth) > 0) {
             // A function in a frame point suspends its caller too. The
             // function has had its turn: picked again in this frame, a
             // function framing in a loop would never let the frame end.
-            if (!percent) M(p + _executed) = 1;
-            M(p + _caller) = k + 1;
+            if (!percent) MEM(p + _executed) = 1;
+            MEM(p + _caller) = k + 1;
             int32_t slot = lsp;
-            lsp = sub32(M(k + _param_base), M(k + _param_count));
+            lsp = sub32(MEM(k + _param_base), MEM(k + _param_count));
             SYNC();
             guarda_pila(k, lsp, slot);
-            M(k + _status) = 3;
+            MEM(k + _status) = 3;
             continue;
         }
-        M(p + _caller) = 0;
-        if (!percent) M(p + _executed) = 1;
+        MEM(p + _caller) = 0;
+        if (!percent) MEM(p + _executed) = 1;
         NEXT();
     }
 }
@@ -276,7 +294,7 @@ op_30:
     NEXT();
 op_31: {
     int32_t base = FIELD(_param_base);
-    M(T) = P(base);
+    MEM(T) = P(base);
     FIELD(_param_base) = add32(base, 1);
     lsp--;
     lip++;
@@ -290,7 +308,7 @@ op_32:
 op_33: {  // initial values of private locals, inline up to the end address
     int64_t count = int64_t{A} - (int64_t{lip} + 2);
     if (count > mem_words) count = mem_words;
-    for (int32_t k = 0; k < count; k++) M(id + inicio_privadas + k) = M(lip + 2 + k);
+    for (int32_t k = 0; k < count; k++) MEM(lid + inicio_privadas + k) = MEM(lip + 2 + k);
     if (count > 0) inicio_privadas = add32(inicio_privadas, static_cast<int32_t>(count));
     lip = A;
     NEXT();
@@ -299,11 +317,11 @@ op_34: lip = N != T ? A : lip + 2; lsp--; NEXT();
 op_35: lip = (NN < N || NN > T) ? A : lip + 2; lsp -= 2; NEXT();
 op_36: BIN(shr32(N, T))
 op_37: BIN(shl32(N, T))
-op_38: { int32_t& w = M(T); w = add32(w, 1); T = w; lip++; NEXT(); }
-op_39: { int32_t& w = M(T); T = w; w = add32(w, 1); lip++; NEXT(); }
-op_40: { int32_t& w = M(T); w = sub32(w, 1); T = w; lip++; NEXT(); }
-op_41: { int32_t& w = M(T); T = w; w = sub32(w, 1); lip++; NEXT(); }
-#define COMPOUND(expr) { int32_t& w = M(N); w = (expr); N = w; lsp--; lip++; NEXT(); }
+op_38: { int32_t& w = MEM(T); w = add32(w, 1); T = w; lip++; NEXT(); }
+op_39: { int32_t& w = MEM(T); T = w; w = add32(w, 1); lip++; NEXT(); }
+op_40: { int32_t& w = MEM(T); w = sub32(w, 1); T = w; lip++; NEXT(); }
+op_41: { int32_t& w = MEM(T); T = w; w = sub32(w, 1); lip++; NEXT(); }
+#define COMPOUND(expr) { int32_t& w = MEM(N); w = (expr); N = w; lsp--; lip++; NEXT(); }
 op_42: COMPOUND(add32(w, T))
 op_43: COMPOUND(sub32(w, T))
 op_44: COMPOUND(mul32(w, T))
@@ -318,47 +336,47 @@ op_51: COMPOUND(shl32(w, T))
 op_52: inicio_privadas = add32(inicio_privadas, A); lip += 2; NEXT();
 op_54: {  // clone: the copy continues after this instruction
     procesos = add32(procesos, 1);
-    id2 = id;
+    id2 = lid;
     int32_t slot = new_slot(false);
-    for (int32_t k = 0; k < iloc_len; k++) M(slot + k) = M(id + k);
-    M(slot + _id) = slot;
-    M(slot + _resume_ip) = lip + 2;
-    M(slot + _caller) = 0;
+    copy_words(slot, lid, iloc_len);
+    MEM(slot + _id) = slot;
+    MEM(slot + _resume_ip) = lip + 2;
+    MEM(slot + _caller) = 0;
     int32_t sibling = FIELD(_son);
-    M(slot + _older_sibling) = sibling;
-    if (sibling) M(sibling + _younger_sibling) = slot;
-    M(slot + _younger_sibling) = 0;
-    M(slot + _son) = 0;
+    MEM(slot + _older_sibling) = sibling;
+    if (sibling) MEM(sibling + _younger_sibling) = slot;
+    MEM(slot + _younger_sibling) = 0;
+    MEM(slot + _son) = 0;
     FIELD(_son) = slot;
-    M(slot + _father) = id;
+    MEM(slot + _father) = lid;
     lip = A;
     NEXT();
 }
-op_60: pila[lsp + 1] = A; pila[lsp + 2] = mem[lip + 2]; lsp += 2; lip += 3; NEXT();
+op_60: stk[lsp + 1] = A; stk[lsp + 2] = lmem[lip + 2]; lsp += 2; lip += 3; NEXT();
 op_61:
-    pila[lsp + 1] = A; pila[lsp + 2] = mem[lip + 2]; pila[lsp + 3] = mem[lip + 3];
+    stk[lsp + 1] = A; stk[lsp + 2] = lmem[lip + 2]; stk[lsp + 3] = lmem[lip + 3];
     lsp += 3; lip += 4; NEXT();
 op_62:
-    pila[lsp + 1] = A; pila[lsp + 2] = mem[lip + 2]; pila[lsp + 3] = mem[lip + 3];
-    pila[lsp + 4] = mem[lip + 4]; lsp += 4; lip += 5; NEXT();
-op_63: M(N) = T; lsp -= 2; lip++; NEXT();
-op_64: pila[++lsp] = add32(id, A); lip += 2; NEXT();
-op_65: pila[++lsp] = M(A); lip += 2; NEXT();
-op_66: T = M(add32(id, T)); lip++; NEXT();
-op_67: pila[++lsp] = M(add32(id, A)); lip += 2; NEXT();
+    stk[lsp + 1] = A; stk[lsp + 2] = lmem[lip + 2]; stk[lsp + 3] = lmem[lip + 3];
+    stk[lsp + 4] = lmem[lip + 4]; lsp += 4; lip += 5; NEXT();
+op_63: MEM(N) = T; lsp -= 2; lip++; NEXT();
+op_64: stk[++lsp] = add32(lid, A); lip += 2; NEXT();
+op_65: stk[++lsp] = MEM(A); lip += 2; NEXT();
+op_66: T = MEM(add32(lid, T)); lip++; NEXT();
+op_67: stk[++lsp] = MEM(add32(lid, A)); lip += 2; NEXT();
 op_68: {
     int32_t base = FIELD(_param_base);
-    M(add32(id, A)) = P(base);
+    MEM(add32(lid, A)) = P(base);
     FIELD(_param_base) = add32(base, 1);
     lip += 2;
     NEXT();
 }
-op_69: BIN(M(add32(N, T)))
+op_69: BIN(MEM(add32(N, T)))
 op_71: T = add32(T, A); lip += 2; NEXT();
-op_72: T = M(add32(T, A)); lip += 2; NEXT();
+op_72: T = MEM(add32(T, A)); lip += 2; NEXT();
 op_73: T = mul32(T, A); lip += 2; NEXT();
 op_74: N = add32(N, mul32(T, A)); lsp--; lip += 2; NEXT();
-op_75: M(T) = A; lsp--; lip += 2; NEXT();
+op_75: MEM(T) = A; lsp--; lip += 2; NEXT();
 op_76: T = sub32(T, A); lip += 2; NEXT();
 op_77: T = div32(T, A); lip += 2; NEXT();
 
@@ -366,7 +384,7 @@ op_77: T = div32(T, A); lip += 2; NEXT();
 op_78: BIN(MB(byte_addr(N, T)))
 op_79: MB(byte_addr(NN, N)) = uint8_t(T); NN = T & 255; lsp -= 2; lip++; NEXT();
 op_80: op_81: op_82: op_83: {
-    int op = mem[lip] & 255;
+    int op = lmem[lip] & 255;
     uint8_t& b = MB(byte_addr(N, T));
     uint8_t old = b;
     b = uint8_t(op <= 81 ? old + 1 : old - 1);
@@ -377,7 +395,7 @@ op_80: op_81: op_82: op_83: {
 }
 op_84: op_85: op_86: op_87: op_88: op_89: op_90: op_91: op_92: op_93: {
     uint8_t& b = MB(byte_addr(NN, N));
-    b = uint8_t(small_op((mem[lip] & 255) - 84, b, T, 255));
+    b = uint8_t(small_op((lmem[lip] & 255) - 84, b, T, 255));
     NN = b;
     lsp -= 2;
     lip++;
@@ -419,7 +437,7 @@ op_108: {
 op_109: BIN(MW(half_addr(N, T)))
 op_110: MW(half_addr(NN, N)) = uint16_t(T); NN = T & 65535; lsp -= 2; lip++; NEXT();
 op_111: op_112: op_113: op_114: {
-    int op = mem[lip] & 255;
+    int op = lmem[lip] & 255;
     uint16_t& h = MW(half_addr(N, T));
     uint16_t old = h;
     h = uint16_t(op <= 112 ? old + 1 : old - 1);
@@ -430,7 +448,7 @@ op_111: op_112: op_113: op_114: {
 }
 op_115: op_116: op_117: op_118: op_119: op_120: op_121: op_122: op_123: op_124: {
     uint16_t& h = MW(half_addr(NN, N));
-    h = uint16_t(small_op((mem[lip] & 255) - 115, h, T, 65535));
+    h = uint16_t(small_op((lmem[lip] & 255) - 115, h, T, 65535));
     NN = h;
     lsp -= 2;
     lip++;
@@ -451,6 +469,7 @@ bad_state:
              ? "evaluation stack out of range (sp " + std::to_string(lsp) + ")"
              : "code address out of range (ip " + std::to_string(lip) + ")");
 
+#undef MEM
 #undef SYNC
 #undef RELOAD
 #undef NEXT

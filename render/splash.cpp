@@ -42,7 +42,8 @@ void splash_picture(uint32_t* pixels) {
                 int along = 2400 / depth, across = (x - splash_an / 2) * 24 / depth;
                 bool line = along % 12 == 0 || (across + 1000) % 12 == 0;
                 int glow = 40 + depth * 2;
-                c = line ? rgb(255, 60 + depth, 200) : rgb(glow / 4, 0, glow / 2);
+                if (depth <= 6) c = rgb(250 - depth * 25, 50, 190 - depth * 15);  // the haze at the horizon
+                else c = line ? rgb(255, 60 + depth, 200) : rgb(glow / 4, 0, glow / 2);
             }
             if (letter_cell(x - 4, y - 4)) c = rgb(30, 10, 40);
             if (letter_cell(x, y)) c = rgb(255, 230 - (y - top) * 2, 60);

@@ -175,6 +175,32 @@ TEST(Pcx, RunsEndAtChangesRowEndsAnd63Bytes) {
     }
 }
 
+TEST(Map, LayoutOfAWrittenGraphic) {
+    for (int k = 0; k < 768; k++) paleta[k] = static_cast<uint8_t>(k % 64);
+    FILE* f = std::tmpfile();
+    const uint8_t pixels[] = {3, 4};
+    ASSERT_EQ(graba_MAP(pixels, 2, 1, f), 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(f)));
+    std::rewind(f);
+    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    ASSERT_EQ(bytes.size(), 1396u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              (std::vector<uint8_t>{'m', 'a', 'p', 26, 13, 10, 0, 0}));
+    EXPECT_EQ(bytes[8], 2);
+    EXPECT_EQ(bytes[10], 1);
+    EXPECT_EQ(bytes[12], 1);
+    EXPECT_EQ(bytes[48 + 767], 767 % 64);
+    for (int k = 0; k < 16; k++) {
+        EXPECT_EQ(bytes[816 + 36 * k], 16);
+        EXPECT_EQ(bytes[816 + 36 * k + 4], 16 * k);
+        EXPECT_EQ(bytes[816 + 36 * k + 35], 16 * k);
+    }
+    EXPECT_EQ(bytes[1392] | bytes[1393], 0);
+    EXPECT_EQ(bytes[1394], 3);
+    EXPECT_EQ(bytes[1395], 4);
+}
+
 // ---- translucency and colour search -------------------------------------------
 
 TEST(Ghost, ColourZeroChangesNothingAndBlendsAreSymmetric) {
