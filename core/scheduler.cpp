@@ -21,7 +21,6 @@
 namespace kor {
 
 bool alt_x;
-long frames_run;
 
 // ---- saved evaluation stacks -----------------------------------------------
 
@@ -215,7 +214,6 @@ void inicializacion() {
     busca_packfile();
     init_volcado();
     alt_x = false;
-    frames_run = 0;
 }
 
 void mainloop() {
@@ -240,7 +238,7 @@ void mainloop() {
         id = ide;
     }
     frame_end();
-    if (opt.frames >= 0 && ++frames_run >= opt.frames) alt_x = true;
+    if (opt.frames >= 0 && frame_count >= opt.frames) alt_x = true;
 }
 
 void finalizacion() {

@@ -7,8 +7,6 @@ namespace kor {
 
 // Set when the user asks to quit (Alt+X, closing the window, --frames).
 extern bool alt_x;
-// Frames run so far in this run.
-extern long frames_run;
 
 void interprete();
 void inicializacion();

@@ -15,13 +15,14 @@ namespace kortest {
 const std::vector<std::string> quiet = {"--headless", "--no-splash", "--unpaced"};
 
 std::string temp_dir() {
-    static std::string dir = [] {
+    // Never destroyed: the exit handler that removes it still needs the name.
+    static const std::string* dir = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "kor-test-XXXXXX").string();
-        std::string made = mkdtemp(pattern.data());
-        std::atexit([] { std::filesystem::remove_all(temp_dir()); });
+        auto* made = new std::string(mkdtemp(pattern.data()));
+        std::atexit([] { std::filesystem::remove_all(*dir); });
         return made;
     }();
-    return dir;
+    return *dir;
 }
 
 std::string write_temp(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -1,0 +1,52 @@
+// Graphics in memory: the graphics-file table `g` and the graphic record
+// every painter reads. A record is a byte layout (FPG records are used in
+// place inside the file's buffer):
+//   52 width, 56 height, 60 control points n (int32 each),
+//   64 n control points (int16 x, int16 y), then width*height pixels.
+// Loaders check every record against its buffer before it enters the
+// table, so painters may trust what they find there.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+namespace kor {
+
+constexpr int max_files = 64;
+constexpr int file0_codes = 2000;   // file 0: FPG codes 1..999, run-time 1000..1999
+constexpr int fpg_codes = 1000;
+
+struct GraphFile {
+    uint8_t* fpg_buffer;  // the FPG file loaded in this slot, or null
+    uint8_t** graphs;     // graphic records by code, or null
+};
+extern GraphFile g[max_files];
+extern int32_t next_map_code;
+extern int32_t max_grf;  // codes valid for the file last checked
+
+inline int32_t rec_i32(const uint8_t* r, int off) {
+    int32_t v;
+    std::memcpy(&v, r + off, 4);
+    return v;
+}
+inline int32_t graph_width(const uint8_t* r) { return rec_i32(r, 52); }
+inline int32_t graph_height(const uint8_t* r) { return rec_i32(r, 56); }
+inline int32_t graph_points(const uint8_t* r) { return rec_i32(r, 60); }
+// Control point k (0 <= k < graph_points): x and y.
+inline int16_t graph_point_x(const uint8_t* r, int k) {
+    int16_t v;
+    std::memcpy(&v, r + 64 + 4 * k, 2);
+    return v;
+}
+inline int16_t graph_point_y(const uint8_t* r, int k) {
+    int16_t v;
+    std::memcpy(&v, r + 66 + 4 * k, 2);
+    return v;
+}
+inline uint8_t* graph_pixels(uint8_t* r) { return r + 64 + 4 * graph_points(r); }
+inline const uint8_t* graph_pixels(const uint8_t* r) { return r + 64 + 4 * graph_points(r); }
+
+// The record of (file, graph), or null when the pair is not valid; sets
+// max_grf for the file like the engine's validity checks do.
+uint8_t* graph_record(int32_t file, int32_t graph);
+
+}  // namespace kor

@@ -1,0 +1,77 @@
+#include "lib/palettes.h"
+
+#include <cstring>
+
+#include "render/palette.h"
+#include "render/video.h"
+
+namespace kor {
+
+int32_t palcrc, paleta_cargada, adaptar_paleta, hacer_fade;
+uint8_t pcxdac[768];
+
+int32_t palette_key(const uint8_t* pal) {
+    uint32_t key = 0;
+    for (int k = 0; k < 768; k++) key = (key + pal[k]) * 2;
+    return static_cast<int32_t>(key);
+}
+
+void file_palette(const uint8_t* src, int shift, uint8_t* out) {
+    for (int k = 0; k < 768; k++) out[k] = static_cast<uint8_t>((src[k] >> shift) & 63);
+}
+
+void nueva_paleta() {
+    palcrc = palette_key(paleta);
+    std::memcpy(dac, paleta, sizeof dac);
+    init_ghost();
+    crear_ghost();
+    // The system font's pixels take the new white (its recolouring walk
+    // joins with the system font); the colour search skips that index.
+    find_color(0, 0, 0);
+    last_c1 = static_cast<uint8_t>(find_color(63, 63, 63));
+    set_paleta();
+    set_dac();
+    if (hacer_fade) {  // a loader asked for the picture to come back
+        hacer_fade = 0;
+        fade_on();
+    }
+}
+
+void adopt_palette(const uint8_t* pal) {
+    if (std::memcmp(pal, paleta, sizeof paleta) != 0) {
+        if (dacout_r <= 62 || dacout_g <= 62 || dacout_b <= 62) {
+            hacer_fade = 1;
+            fade_off();
+        }
+        std::memcpy(paleta, pal, sizeof paleta);
+        nueva_paleta();
+    }
+    paleta_cargada = 1;
+}
+
+void translation_table(const uint8_t* pal, uint8_t* table) {
+    table[0] = 0;
+    for (int k = 1; k < 256; k++)
+        table[k] = static_cast<uint8_t>(find_color(pal[3 * k], pal[3 * k + 1], pal[3 * k + 2]));
+}
+
+void adaptar(uint8_t* pixels, size_t count, const uint8_t* pal, const uint8_t* table) {
+    if (!adaptar_paleta) return;
+    uint8_t own[256];
+    if (!table) {
+        if (palette_key(pal) == palcrc) return;
+        translation_table(pal, own);
+        table = own;
+    }
+    for (size_t k = 0; k < count; k++) pixels[k] = table[pixels[k]];
+}
+
+void install_system_palette() {
+    paleta_cargada = 0;
+    adaptar_paleta = 0;
+    hacer_fade = 0;
+    std::memcpy(paleta, system_dac, sizeof paleta);
+    nueva_paleta();
+}
+
+}  // namespace kor
