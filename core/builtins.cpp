@@ -1,5 +1,6 @@
 #include "core/builtins.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,8 @@
 #include "core/mem.h"
 #include "core/frame.h"
 #include "core/scheduler.h"
+#include "lib/graphics.h"
+#include "lib/palettes.h"
 #include "platform/joystick.h"
 
 namespace kor {
@@ -23,6 +26,20 @@ Handler handlers[builtin_count];
 constexpr int max_omitidos = 127;
 int32_t omitidos[max_omitidos];
 int nomitidos;
+
+// Built-ins that never write a process record's status, executed mark or
+// priority, nor any field of another process: the frequent ones of maths,
+// input and drawing. After any other, the scheduler looks at every record
+// again before its next pick.
+constexpr int record_safe[] = {1,  6,  7,  8,  9,  10, 11, 12, 13, 16, 17, 18, 19,
+                               21, 23, 24, 26, 27, 28, 29, 30, 31, 42, 49, 50, 56,
+                               57, 61, 62, 65, 82, 141, 142, 143, 144, 145, 146, 147, 163};
+constexpr auto reorders = [] {
+    std::array<bool, builtin_count> r{};
+    r.fill(true);
+    for (int n : record_safe) r[n] = false;
+    return r;
+}();
 
 // Built-ins without a handler: their arguments become a result of 0.
 void no_handler() { ret(builtin_info[v_function].args, 0); }
@@ -58,6 +75,8 @@ void install_builtins() {
     add_process_builtins();
     add_frame_builtins();
     add_joystick_builtins();
+    add_graphics_builtins();
+    add_palette_builtins();
 }
 
 void function() {
@@ -69,6 +88,7 @@ void function() {
     if (args == 0 && sp + 1 >= pila_len) exer("evaluation stack overflow in a built-in");
     v_function = n;
     handlers[n]();
+    if (reorders[n]) sched_epoch++;
 }
 
 int32_t e(int32_t n) {

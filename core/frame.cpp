@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/builtins.h"
 #include "core/launcher.h"
@@ -92,19 +93,39 @@ int32_t mouse_box[4] = {0, 0, -1, 0};
 int32_t m7_depth(int n) { return mem[g_m7 + n * m7_len + m7_z]; }
 int32_t scroll_depth(int n) { return mem[g_scroll + n * scroll_len + sc_z]; }
 
+// The processes to paint, farthest first and in record order on equal
+// depth: painting changes no depth, so one sort per frame gives the order
+// a scan for the farthest unpainted process would find each time.
+std::vector<int32_t> depth_order;
+size_t depth_next;
+
+bool paints_as_process(int32_t r) {
+    int32_t status = M(r + _status);
+    return (status == 2 || status == 4) && M(r + _ctype) == 0 && M(r + _executed) == 0;
+}
+
+void sort_processes() {
+    depth_order.clear();
+    for_each_record([](int32_t r) {
+        if (paints_as_process(r) && M(r + _z) > INT32_MIN) depth_order.push_back(r);
+    });
+    std::stable_sort(depth_order.begin(), depth_order.end(),
+                     [](int32_t a, int32_t b) { return M(a + _z) > M(b + _z); });
+    depth_next = 0;
+}
+
 // The farthest layer not yet painted. On equal depth the later kinds win:
 // processes, mode-7 windows, scroll windows, texts, mouse, primitives.
 Layer next_layer() {
     int32_t max = INT32_MIN, rect[4];
     Layer next{Kind::none, 0};
-    for_each_record([&](int32_t r) {
-        int32_t status = M(r + _status);
-        if ((status == 2 || status == 4) && M(r + _ctype) == 0 && M(r + _executed) == 0 &&
-            M(r + _z) > max) {
-            max = M(r + _z);
-            next = {Kind::process, r};
-        }
-    });
+    while (depth_next < depth_order.size() && !paints_as_process(depth_order[depth_next]))
+        depth_next++;
+    if (depth_next < depth_order.size()) {
+        int32_t r = depth_order[depth_next];
+        max = M(r + _z);
+        next = {Kind::process, r};
+    }
     for (int n = 0; n < 10; n++) {
         if (!m7_painted[n] && painters.m7_window(n, rect) && m7_depth(n) >= max) {
             max = m7_depth(n);
@@ -178,6 +199,7 @@ void compose() {
     std::fill(std::begin(scroll_painted), std::end(scroll_painted), false);
     texts_painted = drawings_painted = mouse_painted = false;
     mouse_box[2] = -1;
+    sort_processes();
     for (Layer l = next_layer(); l.kind != Kind::none; l = next_layer()) paint(l);
 }
 

@@ -10,6 +10,8 @@
 #include "core/launcher.h"
 #include "core/mem.h"
 #include "core/vm.h"
+#include "lib/graphics.h"
+#include "lib/palettes.h"
 #include "lib/resources.h"
 #include "platform/keyboard.h"
 #include "platform/os.h"
@@ -21,6 +23,7 @@
 namespace kor {
 
 bool alt_x;
+uint64_t sched_epoch;
 
 // ---- saved evaluation stacks -----------------------------------------------
 
@@ -88,6 +91,7 @@ void actualiza_pila(int32_t p, int32_t v) {
 // ---- process records -------------------------------------------------------
 
 void elimina_proceso(int32_t p) {
+    sched_epoch++;
     M(p + _status) = 0;
     procesos--;
     int32_t father = M(p + _father);
@@ -147,7 +151,7 @@ void lay_out_records() {
 
 // The not yet executed live process with the greatest priority; the first
 // in record order on a tie. 0 when none is left.
-int32_t pick_process() {
+int32_t scan_all() {
     int32_t best = 0, best_priority = INT32_MIN;
     for_each_record([&](int32_t r) {
         if (M(r + _status) == 2 && M(r + _executed) == 0 &&
@@ -157,6 +161,31 @@ int32_t pick_process() {
         }
     });
     return best;
+}
+
+// The same pick, cheaper when nothing that decides it changed since the
+// last one: then no record before the last pick can have become eligible
+// and no priority can have risen, so the next pick is the first eligible
+// record of the same priority from the last pick on, or needs a full scan.
+int32_t last_pick, last_priority;
+uint64_t last_epoch = ~uint64_t{0};
+
+int32_t pick_process() {
+    int32_t next = 0;
+    if (last_pick && last_epoch == sched_epoch) {
+        for (int64_t r = last_pick; r <= id_end; r += iloc_len) {
+            int32_t q = static_cast<int32_t>(r);
+            if (M(q + _status) == 2 && M(q + _executed) == 0 && M(q + _priority) == last_priority) {
+                next = q;
+                break;
+            }
+        }
+    }
+    if (!next) next = scan_all();
+    last_pick = next;
+    last_priority = next ? M(next + _priority) : 0;
+    last_epoch = sched_epoch;
+    return next;
 }
 
 // Defaults of the predefined global records the engine sets at start.
@@ -194,6 +223,7 @@ void inicializacion() {
     if (!alloc_screen()) exer("no memory for the screen");
     procesos = 1;
     lay_out_records();
+    init_graphics();
     build_video_modes();
     svmode();
     init_mouse();
@@ -206,17 +236,14 @@ void inicializacion() {
     set_dac();
     set_global_defaults();
     frame_reset();
-    std::memcpy(paleta, system_dac, sizeof paleta);
-    init_ghost();
-    crear_ghost();
-    set_paleta();
-    set_dac();
+    install_system_palette();
     busca_packfile();
     init_volcado();
     alt_x = false;
 }
 
 void mainloop() {
+    last_pick = 0;
     if (splash_pending()) {  // only input is read while the start-up picture stays
         tecla();
         platform_sleep(10);

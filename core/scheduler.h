@@ -3,7 +3,30 @@
 #pragma once
 #include <cstdint>
 
+#include "core/mem.h"
+
 namespace kor {
+
+// Bumped whenever something may have changed which process runs next: a
+// record's status, executed mark or priority, or the set of records. While
+// it stays put, the scheduler continues its scan where the last pick was.
+extern uint64_t sched_epoch;
+
+// A store into mem[a] made by process `self`: only its own fields other
+// than those three leave the turn order as it was.
+inline void note_store(int32_t a, int32_t self) {
+    uint32_t area = static_cast<uint32_t>(id_end) + static_cast<uint32_t>(iloc_len) -
+                    static_cast<uint32_t>(id_init);
+    if (static_cast<uint32_t>(a) - static_cast<uint32_t>(id_init) >= area) return;
+    uint32_t off = static_cast<uint32_t>(a) - static_cast<uint32_t>(self);
+    if (off >= static_cast<uint32_t>(iloc_len) || off == _status || off == _executed ||
+        off == _priority)
+        sched_epoch++;
+}
+// A store of `words` words from mem[a] by whatever process.
+inline void note_store_range(int32_t a, int64_t words) {
+    if (int64_t{a} + words > id_init && a < int64_t{id_end} + iloc_len) sched_epoch++;
+}
 
 // Set when the user asks to quit (Alt+X, closing the window, --frames).
 extern bool alt_x;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/mem.h"
+#include "core/scheduler.h"
 
 namespace kor {
 
@@ -30,6 +31,7 @@ void str_store(int32_t dst, std::string_view s) {
     size_t cap = str_capacity(dst);
     if (!in_mem(dst)) return;
     size_t n = std::min(s.size(), cap);
+    note_store_range(dst, static_cast<int64_t>(n / 4 + 1));
     char* out = reinterpret_cast<char*>(mem + dst);
     std::memmove(out, s.data(), n);
     out[n] = 0;

@@ -152,12 +152,15 @@ void nucleo_exec() {
 #define NN (stk[lsp - 2])
 #define BIN(expr) { N = (expr); lsp--; lip++; NEXT(); }
 #define FIELD(f) MEM(lid + (f))
+// Stores that may change which process runs next tell the scheduler.
+#define STORE(a) note_store((a), lid)
+#define STORE_BYTE(b) note_store(static_cast<int32_t>((b) >> 2), lid)
 
     NEXT();
 
 op_0: lip++; NEXT();
 op_1: stk[++lsp] = A; lip += 2; NEXT();
-op_2: MEM(N) = T; N = T; lsp--; lip++; NEXT();
+op_2: STORE(N); MEM(N) = T; N = T; lsp--; lip++; NEXT();
 op_3: BIN(N | T)
 op_4: BIN(N ^ T)
 op_5: BIN(N & T)
@@ -202,6 +205,7 @@ op_26: {  // call a block as a new process
         exer("evaluation stack overflow at a process call");
     }
     int32_t before = procesos;
+    sched_epoch++;
     procesos = add32(procesos, 1);
     lip = block;
     bool packed = int64_t{id_start} + (int64_t{before} - 1) * iloc_len == id_end;
@@ -269,6 +273,7 @@ op_55: {  // frame point; 55 with a percentage
             return;
         }
         lip = MEM(k + _resume_ip);
+        sched_epoch++;  // p or k changes state
         if (MEM(p + _call_depth) > 0) {
             // A function in a frame point suspends its caller too. The
             // function has had its turn: picked again in this frame, a
@@ -294,6 +299,7 @@ op_30:
     NEXT();
 op_31: {
     int32_t base = FIELD(_param_base);
+    STORE(T);
     MEM(T) = P(base);
     FIELD(_param_base) = add32(base, 1);
     lsp--;
@@ -308,7 +314,10 @@ op_32:
 op_33: {  // initial values of private locals, inline up to the end address
     int64_t count = int64_t{A} - (int64_t{lip} + 2);
     if (count > mem_words) count = mem_words;
-    for (int32_t k = 0; k < count; k++) MEM(lid + inicio_privadas + k) = MEM(lip + 2 + k);
+    for (int32_t k = 0; k < count; k++) {
+        STORE(lid + inicio_privadas + k);
+        MEM(lid + inicio_privadas + k) = MEM(lip + 2 + k);
+    }
     if (count > 0) inicio_privadas = add32(inicio_privadas, static_cast<int32_t>(count));
     lip = A;
     NEXT();
@@ -317,11 +326,11 @@ op_34: lip = N != T ? A : lip + 2; lsp--; NEXT();
 op_35: lip = (NN < N || NN > T) ? A : lip + 2; lsp -= 2; NEXT();
 op_36: BIN(shr32(N, T))
 op_37: BIN(shl32(N, T))
-op_38: { int32_t& w = MEM(T); w = add32(w, 1); T = w; lip++; NEXT(); }
-op_39: { int32_t& w = MEM(T); T = w; w = add32(w, 1); lip++; NEXT(); }
-op_40: { int32_t& w = MEM(T); w = sub32(w, 1); T = w; lip++; NEXT(); }
-op_41: { int32_t& w = MEM(T); T = w; w = sub32(w, 1); lip++; NEXT(); }
-#define COMPOUND(expr) { int32_t& w = MEM(N); w = (expr); N = w; lsp--; lip++; NEXT(); }
+op_38: { STORE(T); int32_t& w = MEM(T); w = add32(w, 1); T = w; lip++; NEXT(); }
+op_39: { STORE(T); int32_t& w = MEM(T); T = w; w = add32(w, 1); lip++; NEXT(); }
+op_40: { STORE(T); int32_t& w = MEM(T); w = sub32(w, 1); T = w; lip++; NEXT(); }
+op_41: { STORE(T); int32_t& w = MEM(T); T = w; w = sub32(w, 1); lip++; NEXT(); }
+#define COMPOUND(expr) { STORE(N); int32_t& w = MEM(N); w = (expr); N = w; lsp--; lip++; NEXT(); }
 op_42: COMPOUND(add32(w, T))
 op_43: COMPOUND(sub32(w, T))
 op_44: COMPOUND(mul32(w, T))
@@ -335,6 +344,7 @@ op_51: COMPOUND(shl32(w, T))
 #undef COMPOUND
 op_52: inicio_privadas = add32(inicio_privadas, A); lip += 2; NEXT();
 op_54: {  // clone: the copy continues after this instruction
+    sched_epoch++;
     procesos = add32(procesos, 1);
     id2 = lid;
     int32_t slot = new_slot(false);
@@ -359,13 +369,14 @@ op_61:
 op_62:
     stk[lsp + 1] = A; stk[lsp + 2] = lmem[lip + 2]; stk[lsp + 3] = lmem[lip + 3];
     stk[lsp + 4] = lmem[lip + 4]; lsp += 4; lip += 5; NEXT();
-op_63: MEM(N) = T; lsp -= 2; lip++; NEXT();
+op_63: STORE(N); MEM(N) = T; lsp -= 2; lip++; NEXT();
 op_64: stk[++lsp] = add32(lid, A); lip += 2; NEXT();
 op_65: stk[++lsp] = MEM(A); lip += 2; NEXT();
 op_66: T = MEM(add32(lid, T)); lip++; NEXT();
 op_67: stk[++lsp] = MEM(add32(lid, A)); lip += 2; NEXT();
 op_68: {
     int32_t base = FIELD(_param_base);
+    STORE(add32(lid, A));
     MEM(add32(lid, A)) = P(base);
     FIELD(_param_base) = add32(base, 1);
     lip += 2;
@@ -376,15 +387,16 @@ op_71: T = add32(T, A); lip += 2; NEXT();
 op_72: T = MEM(add32(T, A)); lip += 2; NEXT();
 op_73: T = mul32(T, A); lip += 2; NEXT();
 op_74: N = add32(N, mul32(T, A)); lsp--; lip += 2; NEXT();
-op_75: MEM(T) = A; lsp--; lip += 2; NEXT();
+op_75: STORE(T); MEM(T) = A; lsp--; lip += 2; NEXT();
 op_76: T = sub32(T, A); lip += 2; NEXT();
 op_77: T = div32(T, A); lip += 2; NEXT();
 
     // ---- bytes ----
 op_78: BIN(MB(byte_addr(N, T)))
-op_79: MB(byte_addr(NN, N)) = uint8_t(T); NN = T & 255; lsp -= 2; lip++; NEXT();
+op_79: STORE_BYTE(byte_addr(NN, N)); MB(byte_addr(NN, N)) = uint8_t(T); NN = T & 255; lsp -= 2; lip++; NEXT();
 op_80: op_81: op_82: op_83: {
     int op = lmem[lip] & 255;
+    STORE_BYTE(byte_addr(N, T));
     uint8_t& b = MB(byte_addr(N, T));
     uint8_t old = b;
     b = uint8_t(op <= 81 ? old + 1 : old - 1);
@@ -394,6 +406,7 @@ op_80: op_81: op_82: op_83: {
     NEXT();
 }
 op_84: op_85: op_86: op_87: op_88: op_89: op_90: op_91: op_92: op_93: {
+    STORE_BYTE(byte_addr(NN, N));
     uint8_t& b = MB(byte_addr(NN, N));
     b = uint8_t(small_op((lmem[lip] & 255) - 84, b, T, 255));
     NN = b;
@@ -403,6 +416,7 @@ op_84: op_85: op_86: op_87: op_88: op_89: op_90: op_91: op_92: op_93: {
 }
 op_94: {
     int32_t base = FIELD(_param_base);
+    STORE_BYTE(byte_addr(N, T));
     MB(byte_addr(N, T)) = uint8_t(small_param(P(base), false));
     FIELD(_param_base) = add32(base, 1);
     lsp -= 2;
@@ -435,9 +449,10 @@ op_108: {
 
     // ---- 16-bit halves ----
 op_109: BIN(MW(half_addr(N, T)))
-op_110: MW(half_addr(NN, N)) = uint16_t(T); NN = T & 65535; lsp -= 2; lip++; NEXT();
+op_110: STORE_BYTE(2 * half_addr(NN, N)); MW(half_addr(NN, N)) = uint16_t(T); NN = T & 65535; lsp -= 2; lip++; NEXT();
 op_111: op_112: op_113: op_114: {
     int op = lmem[lip] & 255;
+    STORE_BYTE(2 * half_addr(N, T));
     uint16_t& h = MW(half_addr(N, T));
     uint16_t old = h;
     h = uint16_t(op <= 112 ? old + 1 : old - 1);
@@ -447,6 +462,7 @@ op_111: op_112: op_113: op_114: {
     NEXT();
 }
 op_115: op_116: op_117: op_118: op_119: op_120: op_121: op_122: op_123: op_124: {
+    STORE_BYTE(2 * half_addr(NN, N));
     uint16_t& h = MW(half_addr(NN, N));
     h = uint16_t(small_op((lmem[lip] & 255) - 115, h, T, 65535));
     NN = h;
@@ -456,6 +472,7 @@ op_115: op_116: op_117: op_118: op_119: op_120: op_121: op_122: op_123: op_124: 
 }
 op_125: {
     int32_t base = FIELD(_param_base);
+    STORE_BYTE(2 * half_addr(N, T));
     MW(half_addr(N, T)) = uint16_t(small_param(P(base), true));
     FIELD(_param_base) = add32(base, 1);
     lsp -= 2;
@@ -479,6 +496,8 @@ bad_state:
 #undef NN
 #undef BIN
 #undef FIELD
+#undef STORE
+#undef STORE_BYTE
 }
 
 }  // namespace kor

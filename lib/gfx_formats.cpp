@@ -17,6 +17,16 @@ void put_magic(uint8_t* buf, const char kind[4]) {
     std::memcpy(buf + 3, magic_tail, 4);
 }
 
+int32_t palette_key(const uint8_t* pal) {
+    uint32_t key = 0;
+    for (size_t k = 0; k < palette_bytes; k++) key = (key + pal[k]) * 2;
+    return static_cast<int32_t>(key);
+}
+
+void file_palette(const uint8_t* src, int shift, uint8_t* out) {
+    for (size_t k = 0; k < palette_bytes; k++) out[k] = static_cast<uint8_t>((src[k] >> shift) & 63);
+}
+
 int64_t record_size(int64_t width, int64_t height, int64_t points) {
     if (width < 1 || height < 1 || points < 0 || points > 0xFFFF) return -1;
     if (width > max_graph_pixels || height > max_graph_pixels / width) return -1;

@@ -32,6 +32,13 @@ void put_magic(uint8_t* buf, const char kind[4]);
 constexpr size_t fpg_palette_at = 8, fnt_palette_at = 8, pal_palette_at = 8;
 constexpr size_t map_palette_at = 48;
 constexpr size_t palette_bytes = 768;
+// The key of a 768-byte palette: key = (key + byte) * 2 over its bytes,
+// wrapping; loaders compare palettes by it.
+int32_t palette_key(const uint8_t* pal);
+// A palette as stored in a file, as six-bit components: PCX files keep
+// eight bits (`shift` 2), the others six (a damaged file's high bits are
+// dropped).
+void file_palette(const uint8_t* src, int shift, uint8_t* out);
 
 // ---- graphic records (in FPG files and in memory) -------------------------
 // code, length, 32-byte description, 12-byte file name, width, height,

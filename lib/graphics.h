@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace kor {
 
@@ -48,5 +49,23 @@ inline const uint8_t* graph_pixels(const uint8_t* r) { return r + 64 + 4 * graph
 // The record of (file, graph), or null when the pair is not valid; sets
 // max_grf for the file like the engine's validity checks do.
 uint8_t* graph_record(int32_t file, int32_t graph);
+// The same check with its error: 0 when the record exists, else 109 (file
+// not 0..63), 110 (code not 0 < code < max_grf), 111 (no table) or 121
+// (no graphic).
+int32_t graph_error(int32_t file, int32_t graph);
+
+// Graphics made at run time live in file 0 under codes 1000..1999, each in
+// a block of its own whose record starts map_record_at bytes in. Places the
+// block at the first free code from next_map_code on: its code, or 0 when
+// every code is in use.
+constexpr int32_t first_map_code = 1000;
+int32_t place_map(std::vector<uint8_t>&& block);
+// Frees the run-time graphic `code`; other codes and empty ones are ignored.
+void free_map(int32_t code);
+
+// At start-up: no files, file 0's table empty, next_map_code 1000, no fonts
+// but the system font.
+void init_graphics();
+void add_graphics_builtins();
 
 }  // namespace kor

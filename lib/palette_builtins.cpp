@@ -1,6 +1,7 @@
 // The palette built-ins: fades, single colours, rotating a range, the
 // colour search and converting a graphic through a colour table.
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/builtins.h"
 #include "core/mem.h"
@@ -60,7 +61,7 @@ void set_color() {
 void roll_palette() {
     int32_t first_arg = arg(3, 0), shift = arg(3, 2);
     int32_t first = abs_mod(first_arg, 256);
-    int64_t count = std::min<int64_t>(abs_mod(arg(3, 1), 0x80000000u), 256 - first);
+    int64_t count = std::min<int64_t>(std::abs(int64_t{arg(3, 1)}), 256 - first);
     ret(3, first_arg);
     if (count == 0) return;  // an empty range has nothing to rotate
     uint8_t rolled[768];
@@ -79,7 +80,7 @@ void find_color_() {
 
 void convert_palette() {
     int32_t file = arg(3, 0), graph = arg(3, 1), table = arg(3, 2);
-    ret(3, file);
+    ret(3, 0);
     if (!in_mem(table) || int64_t{table} + 256 >= mem_words) {
         e(136);
         return;
@@ -92,6 +93,7 @@ void convert_palette() {
     uint8_t* p = graph_pixels(r);
     size_t n = static_cast<size_t>(graph_width(r)) * static_cast<size_t>(graph_height(r));
     for (size_t k = 0; k < n; k++) p[k] = static_cast<uint8_t>(mem[table + p[k]]);
+    pila[sp] = file;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lib/gfx_formats.h"
 #include "render/palette.h"
 #include "render/video.h"
 
@@ -9,16 +10,6 @@ namespace kor {
 
 int32_t palcrc, paleta_cargada, adaptar_paleta, hacer_fade;
 uint8_t pcxdac[768];
-
-int32_t palette_key(const uint8_t* pal) {
-    uint32_t key = 0;
-    for (int k = 0; k < 768; k++) key = (key + pal[k]) * 2;
-    return static_cast<int32_t>(key);
-}
-
-void file_palette(const uint8_t* src, int shift, uint8_t* out) {
-    for (int k = 0; k < 768; k++) out[k] = static_cast<uint8_t>((src[k] >> shift) & 63);
-}
 
 void nueva_paleta() {
     palcrc = palette_key(paleta);

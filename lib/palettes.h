@@ -14,13 +14,6 @@ extern int32_t adaptar_paleta;  // 1 while a palette is forced: loads are remapp
 extern int32_t hacer_fade;      // a loader changed the palette while it was visible
 extern uint8_t pcxdac[768];     // the palette of the last PCX decoded
 
-// The key of a 768-byte palette: key = (key + byte) * 2 over its bytes.
-int32_t palette_key(const uint8_t* pal);
-// A palette as stored in a file, as six-bit components: PCX files keep
-// eight bits (`shift` 2), the others six (a damaged file's high bits are
-// dropped).
-void file_palette(const uint8_t* src, int shift, uint8_t* out);
-
 // Installs paleta: its key, the translucency table, the white colour the
 // colour search skips, the screen, and the fade a loader asked for.
 void nueva_paleta();

@@ -58,6 +58,75 @@ wait:
     for (int k = 0; k < 9; k++) EXPECT_EQ(global(1 + k), expected[k]) << k;
 }
 
+TEST(Scheduler, TurnOrderFollowsChangesMadeDuringTheFrame) {
+    // In frame 2, worker 2 raises worker 4's priority and worker 3 wakes
+    // worker 0, which sleeps at a lower record index: both must take
+    // their turns in the right place of that same frame.
+    std::string src = R"(
+.global ids[5]
+.global frame_no
+.global n
+.global log[15]
+program main
+  npar 0
+)";
+    for (int k = 0; k < 5; k++)
+        src += "  push ids+" + std::to_string(k) + "\n  push " + std::to_string(k) +
+               "\n  call worker\n  asipop\n";
+    src += R"(
+  push ids
+  ptr
+  push 2
+  funp signal
+tick:
+  push frame_no
+  inc
+  pop
+  frame
+  jmp tick
+process worker
+  npar 1
+  parl x
+loop:
+  push log
+  pushg n
+  add
+  pushl x
+  asipop
+  push n
+  inc
+  pop
+  pushg frame_no
+  push 2
+  eq
+  jpf wait
+  pushl x
+  push 2
+  eq
+  jpf not2
+  push ids+4
+  ptr
+  addc priority
+  push 5
+  asipop
+not2:
+  pushl x
+  push 3
+  eq
+  jpf wait
+  push ids
+  ptr
+  push 1
+  funp signal
+wait:
+  frame
+  jmp loop
+)";
+    EXPECT_EQ(run_source(src, 3), 26);
+    int expected[] = {0, 1, 2, 3, 4, 1, 2, 4, 3, 0, 4, 0, 1, 2, 3};
+    for (int k = 0; k < 15; k++) EXPECT_EQ(global(7 + k), expected[k]) << k;
+}
+
 TEST(Scheduler, FramePercentAboveHundredSitsFramesOut) {
     // FRAME(250): runs in frames 1, 3, 6, 8 of ten.
     EXPECT_EQ(run_source(R"(

@@ -1,0 +1,148 @@
+// The two painters above the blitters: a process drawn from its record,
+// and a graphic drawn from explicit arguments into any buffer.
+#include <cstring>
+
+#include "core/builtins.h"
+#include "core/frame.h"
+#include "core/mem.h"
+#include "core/vm.h"
+#include "lib/graphics.h"
+#include "render/blit.h"
+#include "render/sprite.h"
+#include "render/video.h"
+
+namespace kor {
+
+namespace {
+
+constexpr int32_t full_turn = 360000;
+
+// Point 0, unless the graphic has none or its x is 65535 (no centre set).
+void centre_of(const uint8_t* r, int32_t& cx, int32_t& cy) {
+    if (graph_points(r) > 0 && static_cast<uint16_t>(graph_point_x(r, 0)) != 0xFFFF) {
+        cx = static_cast<uint16_t>(graph_point_x(r, 0));
+        cy = static_cast<uint16_t>(graph_point_y(r, 0));
+    } else {
+        cx = graph_width(r) / 2;
+        cy = graph_height(r) / 2;
+    }
+}
+
+// The blitter for a graphic with its centre at (x, y), into copia.
+void draw_graphic(const uint8_t* r, int32_t x, int32_t y, int32_t angle, int32_t size,
+                  int32_t flags, bool rotate) {
+    int32_t cx, cy;
+    centre_of(r, cx, cy);
+    const uint8_t* pixels = graph_pixels(r);
+    int32_t width = graph_width(r), height = graph_height(r);
+    if (angle != 0 && rotate) sp_rotado(pixels, x, y, width, height, cx, cy, angle, size, flags);
+    else if (size != 100) sp_escalado(pixels, x, y, width, height, cx, cy, size, flags);
+    else sp_unscaled(pixels, x, y, width, height, cx, cy, flags);
+}
+
+// A direction table at mem[xgraph]: a count h of 1..256, then h graph
+// codes, one per slice of the turn, the first centred on angle 0; a
+// negative code asks for that graphic mirrored. Writes the chosen graph,
+// the normalised angle and the mirror bit back into the record.
+bool choose_direction(int32_t p) {
+    int32_t table = M(p + _xgraph);
+    int32_t h = M(table);
+    if (h < 1 || h > 256) return false;
+    int32_t angle = M(p + _angle) % full_turn;
+    if (angle < 0) angle += full_turn;
+    M(p + _angle) = angle;
+    M(p + _flags) &= ~flag_mirror_x;
+    int64_t i = (full_turn / (2 * h) + int64_t{angle}) * h / full_turn;
+    if (i >= h) i = 0;
+    int32_t code = M(table + 1 + static_cast<int32_t>(i));
+    if (code < 0) {
+        code = static_cast<int32_t>(0u - static_cast<uint32_t>(code));
+        M(p + _flags) |= flag_mirror_x;
+    }
+    M(p + _graph) = code;
+    return true;
+}
+
+// The pointer layer of the frame cycle.
+void paint_mouse(int32_t box[4]) {
+    const int32_t* m = mem + g_mouse;
+    put_sprite(m[mo_file], m[mo_graph], m[mo_x], m[mo_y], m[mo_angle], m[mo_size], m[mo_flags],
+               m[mo_region], copia, vga_an, vga_al);
+    box[0] = x0s;
+    box[1] = y0s;
+    box[2] = x1s;
+    box[3] = y1s;
+}
+
+}  // namespace
+
+void pinta_sprite() {
+    const int32_t p = ide;
+    int32_t file = M(p + _file);
+    if (static_cast<uint32_t>(file) >= static_cast<uint32_t>(max_files)) return;
+    bool directions = M(p + _xgraph) > 0;
+    if (directions && !choose_direction(p)) return;
+    const uint8_t* r = graph_record(file, M(p + _graph));
+    if (!r) return;
+    clip_to_region(M(p + _region), vga_an, vga_al);
+    int32_t x = M(p + _x), y = M(p + _y), resolution = M(p + _resolution);
+    if (resolution > 0) {
+        x /= resolution;
+        y /= resolution;
+    }
+    draw_graphic(r, x, y, M(p + _angle), M(p + _size), M(p + _flags), !directions);
+    save_region();
+}
+
+void save_region() {
+    if (M(ide + _ctype) != 0) return;
+    x0s = std::max(x0s, clipx0);
+    x1s = std::min(x1s, clipx1 - 1);
+    y0s = std::max(y0s, clipy0);
+    y1s = std::min(y1s, clipy1 - 1);
+    if (x1s < x0s || y1s < y0s) return;
+    M(ide + _box_x0) = x0s;
+    M(ide + _box_y0) = y0s;
+    M(ide + _box_x1) = x1s;
+    M(ide + _box_y1) = y1s;
+}
+
+int32_t put_sprite(int32_t file, int32_t graph, int32_t x, int32_t y, int32_t angle,
+                   int32_t size, int32_t flags, int32_t region_n, uint8_t* buffer,
+                   int32_t buffer_width, int32_t buffer_height) {
+    x1s = -1;
+    // A missing graphic is only an error when there is room to draw it.
+    int32_t error = graph_error(file, graph);
+    if (error != 0 && error != 121) return e(error), error;
+    clip_to_region(region_n, buffer_width, buffer_height);
+    if (static_cast<uint32_t>(region_n) < static_cast<uint32_t>(max_regions) &&
+        (clipx0 >= buffer_width || clipx1 < 1 || clipy0 >= buffer_height || clipy1 < 1))
+        return 0;
+    if (error != 0) return e(error), error;
+    uint8_t* const screen = copia;
+    const int32_t screen_an = vga_an, screen_al = vga_al;
+    copia = buffer;
+    vga_an = buffer_width;
+    vga_al = buffer_height;
+    draw_graphic(graph_record(file, graph), x, y, angle, size, flags, true);
+    copia = screen;
+    vga_an = screen_an;
+    vga_al = screen_al;
+    return 0;
+}
+
+int32_t put_screen(int32_t file, int32_t graph) {
+    if (int32_t error = graph_error(file, graph)) return e(error), error;
+    int32_t cx, cy;
+    centre_of(graph_record(file, graph), cx, cy);
+    std::memset(copia2, 0, static_cast<size_t>(vga_an) * static_cast<size_t>(vga_al));
+    return put_sprite(file, graph, cx, cy, 0, 100, 0, -1, copia2, vga_an, vga_al);
+}
+
+void init_sprites() {
+    reset_regions();
+    painters.sprite = pinta_sprite;
+    painters.mouse = paint_mouse;
+}
+
+}  // namespace kor

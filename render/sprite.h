@@ -1,0 +1,68 @@
+// Sprite drawing: the clip regions and the clip window, the painter of a
+// process (`pinta_sprite`), the painter of a graphic given by arguments
+// (`put_sprite`) and the blitters beneath them, one per way a graphic can be
+// drawn (unscaled inside the window, unscaled and cut, scaled, rotated).
+// Blitters draw into `copia` with `vga_an` bytes a row; painters that draw
+// into another buffer swap those globals and put them back.
+#pragma once
+#include <cstdint>
+
+namespace kor {
+
+// ---- regions and the clip window -------------------------------------------
+// A rectangle with exclusive upper bounds.
+struct Region {
+    int32_t x0, x1, y0, y1;
+};
+constexpr int32_t max_regions = 32;
+extern Region region[max_regions];
+
+// First column and row that may be written; first that may not.
+extern int32_t clipx0, clipy0, clipx1, clipy1;
+// Box covered by the last sprite drawn, inclusive, before clipping.
+extern int32_t x0s, y0s, x1s, y1s;
+
+// Every region the whole screen.
+void reset_regions();
+// Clip window = region n (the whole buffer for a number outside 0..31),
+// cut to a buffer of width x height.
+void clip_to_region(int32_t n, int32_t width, int32_t height);
+
+// ---- painters ----------------------------------------------------------------
+// Draws process `ide` into copia and records its box; never raises an error.
+void pinta_sprite();
+// Cuts x0s..y1s to the clip window and stores them as the box of `ide`.
+void save_region();
+// Draws a graphic into `buffer`. Returns the run-time error it raised (109,
+// 110, 111, 121), else 0. x1s is -1 afterwards unless a blitter ran.
+int32_t put_sprite(int32_t file, int32_t graph, int32_t x, int32_t y, int32_t angle,
+                   int32_t size, int32_t flags, int32_t region_n, uint8_t* buffer,
+                   int32_t buffer_width, int32_t buffer_height);
+// Clears the background and draws the graphic with its top-left corner at
+// the screen's; returns the error raised, else 0 (load_screen uses it too).
+int32_t put_screen(int32_t file, int32_t graph);
+
+// Start-up: regions, and the process and pointer layers of the frame cycle.
+void init_sprites();
+
+// ---- blitters ----------------------------------------------------------------
+// `flags`: bit 0 mirror horizontally, bit 1 vertically, bit 2 translucent.
+// Unscaled, top-left corner at (x, y), wholly inside the clip window.
+void sp_normal(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
+               int32_t flags);
+// Unscaled, top-left corner at (x, y), partly inside the clip window.
+void sp_cortado(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
+                int32_t flags);
+// Scaled by `size` percent with the centre (cx, cy) at (x, y); sets x0s..y1s.
+void sp_escalado(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
+                 int32_t cx, int32_t cy, int32_t size, int32_t flags);
+// Rotated by `angle` thousandths of a degree counter-clockwise and scaled,
+// centre (cx, cy) at (x, y); sets x0s..y1s.
+void sp_rotado(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
+               int32_t cx, int32_t cy, int32_t angle, int32_t size, int32_t flags);
+// Unscaled and unrotated with the centre (cx, cy) at (x, y): chooses
+// sp_normal, sp_cortado or nothing, and sets x0s..y1s.
+void sp_unscaled(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
+                 int32_t cx, int32_t cy, int32_t flags);
+
+}  // namespace kor

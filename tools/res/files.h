@@ -1,0 +1,35 @@
+// Reading and writing the engine's graphic files and indexed PNG pictures.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/res/image.h"
+
+namespace korres {
+
+// Reads an FPG, MAP, PCX, PAL or FNT file; false with `error` set when it is
+// none of them or cannot be read. A damaged FPG keeps the records before
+// the damage and says what it was in `damage`.
+bool read_contents(const std::string& path, Contents& out, std::string& error);
+
+// A MAP file of the image (with its palette and control points).
+std::vector<uint8_t> map_bytes(const Image& image, int32_t code = 0, const std::string& description = "");
+// An FPG file of the graphics with the palette `palette`; codes 1..999.
+std::vector<uint8_t> fpg_bytes(const uint8_t* palette, const std::vector<Graphic>& graphics);
+
+// Indexed PNG pictures: the palette becomes six bits on reading and is
+// widened to eight (63 -> 255) on writing, so a written picture reads back
+// the same.
+bool read_png(const std::string& path, Image& out, std::string& error);
+bool write_png(const std::string& path, const Image& image, std::string& error);
+
+// Control points: "x,y" on the command line, or a side file of one point a
+// line ("x y" or "x,y"; '#' starts a comment).
+bool parse_point(const std::string& text, Point& out);
+bool read_points(const std::string& path, std::vector<Point>& out, std::string& error);
+std::string points_text(const std::vector<Point>& points);
+
+bool read_file(const std::string& path, std::vector<uint8_t>& out);
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace korres
