@@ -51,6 +51,25 @@ namespace {
 // The largest program memory the engine agrees to allocate (1 GiB).
 constexpr int64_t max_program_words = int64_t{1} << 28;
 
+}  // namespace
+
+std::string header_problem(const int32_t header[10]) {
+    int64_t len = iloc_len_for(header);
+    int64_t words = imem_max_for(header);
+    int32_t image_end = header[h_image_end];
+    int32_t image_bytes = header[h_image_size];
+    if (header[h_private_len] < 0 || header[h_public_len] < 0 || len < 2)
+        return "bad process record size in program header";
+    if (image_end < 9 || words <= 0 || words > max_program_words)
+        return "program memory size out of range: " + std::to_string(words) + " words";
+    if (image_bytes < 0 || image_bytes > (words - 9) * 4)
+        return "program image size out of range: " + std::to_string(image_bytes) + " bytes";
+    if ((image_end | 1) + 2 * len > words) return "no room for the first process";
+    return "";
+}
+
+namespace {
+
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 int64_t file_length(FILE* f) {
@@ -125,21 +144,11 @@ void load_program(FILE* f, int64_t start, const std::vector<std::string>& args) 
     int32_t header[10];
     for (int k = 0; k < 10; k++) header[k] = static_cast<int32_t>(le32(raw + 4 * k));
 
-    int64_t len = iloc_len_for(header);
-    int64_t words = imem_max_for(header);
-    int32_t image_end = header[h_image_end];
-    int32_t image_bytes = header[h_image_size];
-    if (header[h_private_len] < 0 || header[h_public_len] < 0 || len < 2)
-        exer("bad process record size in program header");
-    if (image_end < 9 || words <= 0 || words > max_program_words)
-        exer("program memory size out of range: " + std::to_string(words) + " words");
-    if (image_bytes < 0 || image_bytes > (words - 9) * 4)
-        exer("program image size out of range: " + std::to_string(image_bytes) + " bytes");
-    if ((image_end | 1) + 2 * len > words) exer("no room for the first process");
-
-    if (!mem_alloc(static_cast<int32_t>(words))) exer("out of memory for the program");
+    std::string problem = header_problem(header);
+    if (!problem.empty()) exer(problem);
+    if (!mem_alloc(static_cast<int32_t>(imem_max_for(header)))) exer("out of memory for the program");
     std::memcpy(mem, header, sizeof header);
-    if (!inflate_image(f, image_bytes)) exer("program image is corrupt or has the wrong size");
+    if (!inflate_image(f, header[h_image_size])) exer("program image is corrupt or has the wrong size");
 
     trace_program = mem[0] & 0x80;
     ignore_errors = mem[0] & 0x200;

@@ -2,6 +2,7 @@
 // program into mem, and how the engine stops.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,12 @@ struct EngineStop {
 // (the sizing rules of the launcher); 64-bit so absurd headers can be told.
 int64_t iloc_len_for(const int32_t header[10]);
 int64_t imem_max_for(const int32_t header[10]);
+// Why the engine refuses a program with this header, or "" when it loads.
+std::string header_problem(const int32_t header[10]);
 
-// Loads a compiled program from the bytes of a file (the program starting
-// at `start`) and lays out mem, arguments included. Stops with status 26
-// on a bad program.
-void load_program(const std::vector<uint8_t>& file, size_t start,
-                  const std::vector<std::string>& args);
+// Loads the compiled program that starts at byte `start` of file `f` and
+// lays out mem, arguments included. Stops with status 26 on a bad program.
+void load_program(FILE* f, int64_t start, const std::vector<std::string>& args);
 
 // The engine's entry point: returns the process exit status.
 int kor_main(int argc, char** argv);

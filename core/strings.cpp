@@ -64,29 +64,42 @@ int32_t str_concat(int32_t a, int32_t b) {
     return t;
 }
 
+namespace {
+
+// n > 0 drops n characters from the end (all of them when n is the length
+// or more); n < 0 pads with -n spaces, up to `max_len` characters.
+void shorten_or_pad(std::string& s, int32_t n, int64_t max_len) {
+    if (n > 0) {
+        s.erase(static_cast<size_t>(n) < s.size() ? s.size() - n : 0);
+    } else if (n < 0) {
+        int64_t len = std::min<int64_t>(max_len, int64_t(s.size()) - n);
+        if (len > int64_t(s.size())) s.append(static_cast<size_t>(len) - s.size(), ' ');
+    }
+}
+
+}  // namespace
+
 int32_t str_shorten_copy(int32_t src, int32_t n) {
     char b[2];
     std::string s(str_view(src, b));
     int32_t t = next_temp();
     if (s.size() > temp_string_chars) s.clear();
-    else if (n > 0) s.resize(static_cast<size_t>(n) < s.size() ? s.size() - n : 0);
-    else if (n < 0) s.resize(std::min<int64_t>(int64_t{1025}, int64_t(s.size()) - n), ' ');
+    else shorten_or_pad(s, n, 1025);
     str_store(t, s);
     return t;
 }
 
 void str_shorten(int32_t dst, int32_t n) {
+    if (n == 0) return;
     std::string s(mem_str(dst));
-    if (n > 0) s.resize(static_cast<size_t>(n) < s.size() ? s.size() - n : 0);
-    else if (n < 0) s.resize(std::min<int64_t>(str_capacity(dst), int64_t(s.size()) - n), ' ');
-    else return;
+    shorten_or_pad(s, n, static_cast<int64_t>(str_capacity(dst)));
     str_store(dst, s);
 }
 
 void str_pad(int32_t dst, int32_t width) {
     std::string s(mem_str(dst));
     if (width < 0 || static_cast<size_t>(width) < s.size()) return;
-    s.resize(std::min<size_t>(width, str_capacity(dst)), ' ');
+    shorten_or_pad(s, static_cast<int32_t>(s.size()) - width, static_cast<int64_t>(str_capacity(dst)));
     str_store(dst, s);
 }
 

@@ -21,6 +21,7 @@ namespace kor {
 
 int32_t pila_store[pila_margin + pila_len + pila_margin];
 int32_t ip, sp, id, id2, ide, id_old, procesos;
+int64_t jump_budget = INT64_MAX;
 
 namespace {
 int32_t pila_sink;
@@ -154,6 +155,13 @@ void nucleo_exec() {
 #define FIELD(f) MEM(lid + (f))
 // Stores that may change which process runs next tell the scheduler.
 #define STORE(a) note_store((a), lid)
+// A jump back spends one unit of the budget (bounded runs under a fuzzer).
+#define JUMP(target)                                                   \
+    do {                                                               \
+        intptr_t to = (target);                                        \
+        if (to <= lip && --jump_budget < 0) goto out_of_budget;        \
+        lip = to;                                                      \
+    } while (0)
 #define STORE_BYTE(b) note_store(static_cast<int32_t>((b) >> 2), lid)
 
     NEXT();
@@ -181,8 +189,11 @@ op_19: T = ~T; lip++; NEXT();
 op_20: T = add32(T, lid); lip++; NEXT();
 op_21: stk[++lsp] = lid; lip++; NEXT();
 op_22: lip += 2; NEXT();
-op_23: lip = A; NEXT();
-op_24: lip = (stk[lsp--] & 1) ? lip + 2 : A; NEXT();
+op_23: JUMP(A); NEXT();
+op_24:
+    if (stk[lsp--] & 1) lip += 2;
+    else JUMP(A);
+    NEXT();
 op_25:
     SYNC();
     ip = lip + 1;
@@ -322,8 +333,16 @@ op_33: {  // initial values of private locals, inline up to the end address
     lip = A;
     NEXT();
 }
-op_34: lip = N != T ? A : lip + 2; lsp--; NEXT();
-op_35: lip = (NN < N || NN > T) ? A : lip + 2; lsp -= 2; NEXT();
+op_34:
+    lsp--;
+    if (stk[lsp] != stk[lsp + 1]) JUMP(A);
+    else lip += 2;
+    NEXT();
+op_35:
+    lsp -= 2;
+    if (stk[lsp] < stk[lsp + 1] || stk[lsp] > stk[lsp + 2]) JUMP(A);
+    else lip += 2;
+    NEXT();
 op_36: BIN(shr32(N, T))
 op_37: BIN(shl32(N, T))
 op_38: { STORE(T); int32_t& w = MEM(T); w = add32(w, 1); T = w; lip++; NEXT(); }
@@ -480,6 +499,10 @@ op_125: {
     NEXT();
 }
 
+out_of_budget:
+    SYNC();
+    exer("jump budget spent");
+
 bad_state:
     SYNC();
     exer(static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len)
@@ -497,6 +520,7 @@ bad_state:
 #undef BIN
 #undef FIELD
 #undef STORE
+#undef JUMP
 #undef STORE_BYTE
 }
 

@@ -10,8 +10,6 @@ namespace {
 
 constexpr int small_stub = 602;
 constexpr int big_stub = 11984;
-// The launcher refuses to allocate more than this many words of program memory.
-constexpr int64_t max_program_words = int64_t{1} << 28;
 
 void put_word(std::vector<uint8_t>& out, int32_t w) {
     uint32_t u = static_cast<uint32_t>(w);
@@ -62,20 +60,8 @@ bool read_program(const std::vector<uint8_t>& file, Program& out, std::string& e
     for (int k = 0; k < 10; k++) out.header[k] = get_word(&file[out.stub_size + 4 * k]);
 
     const int32_t* h = out.header;
-    int64_t len = iloc_len_for(h);
-    int64_t words = imem_max_for(h);
-    if (h[h_private_len] < 0 || h[h_public_len] < 0 || len < 2) {
-        error = "bad process record size in the header";
-        return false;
-    }
-    if (h[h_image_end] < 9 || words <= 0 || words > max_program_words) {
-        error = "program memory size out of range: " + std::to_string(words) + " words";
-        return false;
-    }
-    if (h[h_image_size] < 0 || h[h_image_size] > (words - 9) * 4) {
-        error = "image size out of range: " + std::to_string(h[h_image_size]) + " bytes";
-        return false;
-    }
+    error = kor::header_problem(h);
+    if (!error.empty()) return false;
 
     // Inflated straight into words, with the header's byte count as the capacity.
     uLongf got = static_cast<uLongf>(h[h_image_size]);
