@@ -11,6 +11,7 @@
 #include "lib/graphics.h"
 #include "lib/palettes.h"
 #include "platform/joystick.h"
+#include "render/sprite.h"
 
 namespace kor {
 
@@ -77,6 +78,7 @@ void install_builtins() {
     add_joystick_builtins();
     add_graphics_builtins();
     add_palette_builtins();
+    add_draw_builtins();
 }
 
 void function() {

@@ -18,6 +18,7 @@
 #include "platform/mouse.h"
 #include "platform/system.h"
 #include "render/palette.h"
+#include "render/sprite.h"
 #include "render/video.h"
 
 namespace kor {
@@ -223,6 +224,7 @@ void inicializacion() {
     if (!alloc_screen()) exer("no memory for the screen");
     procesos = 1;
     lay_out_records();
+    init_sprites();
     init_graphics();
     build_video_modes();
     svmode();

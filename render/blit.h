@@ -13,8 +13,10 @@ constexpr int32_t flag_mirror_x = 1, flag_mirror_y = 2, flag_ghost = 4;
 // row 0 is the identity, so colour 0 stays transparent there too.
 template <bool Ghost>
 inline uint8_t blend(uint8_t s, uint8_t d) {
-    if constexpr (Ghost) return ghost[s << 8 | d];
-    else return s ? s : d;
+    if constexpr (Ghost)
+        return ghost[s << 8 | d];
+    else
+        return s ? s : d;
 }
 
 // Box coordinates are computed wide; far-off values are kept to int32.

@@ -17,13 +17,14 @@ namespace {
 constexpr double corner_limit = 1 << 30;
 
 struct Quad {
-    int64_t x[4], y[4];  // screen corners: top-left, top-right, bottom-right, bottom-left
+    int64_t x[4],
+        y[4];  // the graphic's top-left, top-right, bottom-right and bottom-left on screen
     int64_t u[4], v[4];  // their texture coordinates, 16.16
     int64_t bottom;      // the greatest corner row
 };
 
 // One side of the quadrilateral: the edge from corner c to corner e, begun
-// at row row0, walked one row at a time.
+// at row row0; later rows of the edge add the steps.
 struct Chain {
     int dir;  // -1 walks the corners backwards, +1 forwards
     int c, e;
@@ -140,11 +141,14 @@ Quad turn_corners(int32_t x, int32_t y, int64_t width, int64_t height, int64_t c
         r = r * k;
         float t = a;
         if (dxs[i] != 0 || dys[i] != 0) t = static_cast<float>(std::atan2(-dy, dx)) + a;
-        float c = static_cast<float>(std::cos(double{t})), s = static_cast<float>(std::sin(double{t}));
+        float c = static_cast<float>(std::cos(double{t})),
+              s = static_cast<float>(std::sin(double{t}));
         double cr = std::clamp(std::trunc(double{c} * r), -corner_limit, corner_limit);
         double sr = std::clamp(std::trunc(double{s} * r), -corner_limit, corner_limit);
-        q.x[i] = x + ((flags & flag_mirror_x) ? -static_cast<int64_t>(cr) : static_cast<int64_t>(cr));
-        q.y[i] = y + ((flags & flag_mirror_y) ? static_cast<int64_t>(sr) : -static_cast<int64_t>(sr));
+        q.x[i] =
+            x + ((flags & flag_mirror_x) ? -static_cast<int64_t>(cr) : static_cast<int64_t>(cr));
+        q.y[i] =
+            y + ((flags & flag_mirror_y) ? static_cast<int64_t>(sr) : -static_cast<int64_t>(sr));
         q.u[i] = us[i];
         q.v[i] = vs[i];
     }
@@ -170,7 +174,8 @@ void paint_quad(const Quad& q, const uint8_t* pixels, int64_t width, int64_t hei
         advance(a, q, row, width, height);
         advance(b, q, row, width, height);
         End l = end_at(left, row), r = end_at(right, row);
-        if (l.x < clipx1 && r.x >= clipx0 && l.x < r.x) sp_scanc<Ghost>(row, l, r, pixels, width, height);
+        if (l.x < clipx1 && r.x >= clipx0 && l.x < r.x)
+            sp_scanc<Ghost>(row, l, r, pixels, width, height);
     }
 }
 
@@ -184,8 +189,10 @@ void sp_rotado(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32
     y0s = clamp32(*std::min_element(q.y, q.y + 4));
     y1s = clamp32(q.bottom);
     if (width <= 0 || height <= 0) return;
-    if (flags & flag_ghost) paint_quad<true>(q, pixels, width, height, flags);
-    else paint_quad<false>(q, pixels, width, height, flags);
+    if (flags & flag_ghost)
+        paint_quad<true>(q, pixels, width, height, flags);
+    else
+        paint_quad<false>(q, pixels, width, height, flags);
 }
 
 }  // namespace kor

@@ -25,7 +25,8 @@ void scale_rows(const uint8_t* pixels, int64_t width, ScaledWalk w, uint8_t* dst
     for (int64_t r = 0; r < w.rows; r++, v += dv) {
         const uint8_t* src = pixels + width * (v >> 8);
         int64_t u = w.u;
-        for (int64_t i = 0; i < w.cols; i++, u += du) dst[i] = blend<translucent>(src[u >> 8], dst[i]);
+        for (int64_t i = 0; i < w.cols; i++, u += du)
+            dst[i] = blend<translucent>(src[u >> 8], dst[i]);
         dst += vga_an;
     }
 }

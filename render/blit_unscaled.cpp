@@ -16,8 +16,8 @@ namespace {
 // rows in from the first pixel read (mirrored axes are read backwards) to
 // `dst`, one screen row apart.
 template <int F>
-void copy_rows(const uint8_t* pixels, int64_t width, int64_t height, int64_t cut_x,
-               int64_t cut_y, int64_t cols, int64_t rows, uint8_t* dst) {
+void copy_rows(const uint8_t* pixels, int64_t width, int64_t height, int64_t cut_x, int64_t cut_y,
+               int64_t cols, int64_t rows, uint8_t* dst) {
     constexpr bool mirror_x = F & flag_mirror_x, mirror_y = F & flag_mirror_y;
     constexpr bool translucent = F & flag_ghost;
     int64_t col = mirror_x ? width - 1 - cut_x : cut_x;

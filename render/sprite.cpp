@@ -1,5 +1,8 @@
 // The two painters above the blitters: a process drawn from its record,
 // and a graphic drawn from explicit arguments into any buffer.
+#include "render/sprite.h"
+
+#include <algorithm>
 #include <cstring>
 
 #include "core/builtins.h"
@@ -8,7 +11,6 @@
 #include "core/vm.h"
 #include "lib/graphics.h"
 #include "render/blit.h"
-#include "render/sprite.h"
 #include "render/video.h"
 
 namespace kor {
@@ -17,27 +19,24 @@ namespace {
 
 constexpr int32_t full_turn = 360000;
 
-// Point 0, unless the graphic has none or its x is 65535 (no centre set).
-void centre_of(const uint8_t* r, int32_t& cx, int32_t& cy) {
-    if (graph_points(r) > 0 && static_cast<uint16_t>(graph_point_x(r, 0)) != 0xFFFF) {
-        cx = static_cast<uint16_t>(graph_point_x(r, 0));
-        cy = static_cast<uint16_t>(graph_point_y(r, 0));
-    } else {
-        cx = graph_width(r) / 2;
-        cy = graph_height(r) / 2;
-    }
+int32_t raise(int32_t error) {
+    e(error);
+    return error;
 }
 
 // The blitter for a graphic with its centre at (x, y), into copia.
 void draw_graphic(const uint8_t* r, int32_t x, int32_t y, int32_t angle, int32_t size,
                   int32_t flags, bool rotate) {
     int32_t cx, cy;
-    centre_of(r, cx, cy);
+    graph_centre(r, cx, cy);
     const uint8_t* pixels = graph_pixels(r);
     int32_t width = graph_width(r), height = graph_height(r);
-    if (angle != 0 && rotate) sp_rotado(pixels, x, y, width, height, cx, cy, angle, size, flags);
-    else if (size != 100) sp_escalado(pixels, x, y, width, height, cx, cy, size, flags);
-    else sp_unscaled(pixels, x, y, width, height, cx, cy, flags);
+    if (angle != 0 && rotate)
+        sp_rotado(pixels, x, y, width, height, cx, cy, angle, size, flags);
+    else if (size != 100)
+        sp_escalado(pixels, x, y, width, height, cx, cy, size, flags);
+    else
+        sp_unscaled(pixels, x, y, width, height, cx, cy, flags);
 }
 
 // A direction table at mem[xgraph]: a count h of 1..256, then h graph
@@ -54,7 +53,8 @@ bool choose_direction(int32_t p) {
     M(p + _flags) &= ~flag_mirror_x;
     int64_t i = (full_turn / (2 * h) + int64_t{angle}) * h / full_turn;
     if (i >= h) i = 0;
-    int32_t code = M(table + 1 + static_cast<int32_t>(i));
+    int32_t code =
+        M(static_cast<int32_t>(static_cast<uint32_t>(table) + 1u + static_cast<uint32_t>(i)));
     if (code < 0) {
         code = static_cast<int32_t>(0u - static_cast<uint32_t>(code));
         M(p + _flags) |= flag_mirror_x;
@@ -75,6 +75,29 @@ void paint_mouse(int32_t box[4]) {
 }
 
 }  // namespace
+
+void graph_centre(const uint8_t* r, int32_t& cx, int32_t& cy) {
+    if (graph_points(r) > 0 && static_cast<uint16_t>(graph_point_x(r, 0)) != 0xFFFF) {
+        cx = static_cast<uint16_t>(graph_point_x(r, 0));
+        cy = static_cast<uint16_t>(graph_point_y(r, 0));
+    } else {
+        cx = graph_width(r) / 2;
+        cy = graph_height(r) / 2;
+    }
+}
+
+DrawTarget::DrawTarget(uint8_t* buffer, int32_t width, int32_t height)
+    : screen_(copia), an_(vga_an), al_(vga_al) {
+    copia = buffer;
+    vga_an = width;
+    vga_al = height;
+}
+
+DrawTarget::~DrawTarget() {
+    copia = screen_;
+    vga_an = an_;
+    vga_al = al_;
+}
 
 void pinta_sprite() {
     const int32_t p = ide;
@@ -107,34 +130,27 @@ void save_region() {
     M(ide + _box_y1) = y1s;
 }
 
-int32_t put_sprite(int32_t file, int32_t graph, int32_t x, int32_t y, int32_t angle,
-                   int32_t size, int32_t flags, int32_t region_n, uint8_t* buffer,
-                   int32_t buffer_width, int32_t buffer_height) {
+int32_t put_sprite(int32_t file, int32_t graph, int32_t x, int32_t y, int32_t angle, int32_t size,
+                   int32_t flags, int32_t region_n, uint8_t* buffer, int32_t buffer_width,
+                   int32_t buffer_height) {
     x1s = -1;
     // A missing graphic is only an error when there is room to draw it.
     int32_t error = graph_error(file, graph);
-    if (error != 0 && error != 121) return e(error), error;
+    if (error != 0 && error != 121) return raise(error);
     clip_to_region(region_n, buffer_width, buffer_height);
     if (static_cast<uint32_t>(region_n) < static_cast<uint32_t>(max_regions) &&
         (clipx0 >= buffer_width || clipx1 < 1 || clipy0 >= buffer_height || clipy1 < 1))
         return 0;
-    if (error != 0) return e(error), error;
-    uint8_t* const screen = copia;
-    const int32_t screen_an = vga_an, screen_al = vga_al;
-    copia = buffer;
-    vga_an = buffer_width;
-    vga_al = buffer_height;
+    if (error != 0) return raise(error);
+    DrawTarget target(buffer, buffer_width, buffer_height);
     draw_graphic(graph_record(file, graph), x, y, angle, size, flags, true);
-    copia = screen;
-    vga_an = screen_an;
-    vga_al = screen_al;
     return 0;
 }
 
 int32_t put_screen(int32_t file, int32_t graph) {
-    if (int32_t error = graph_error(file, graph)) return e(error), error;
+    if (int32_t error = graph_error(file, graph)) return raise(error);
     int32_t cx, cy;
-    centre_of(graph_record(file, graph), cx, cy);
+    graph_centre(graph_record(file, graph), cx, cy);
     std::memset(copia2, 0, static_cast<size_t>(vga_an) * static_cast<size_t>(vga_al));
     return put_sprite(file, graph, cx, cy, 0, 100, 0, -1, copia2, vga_an, vga_al);
 }

@@ -35,15 +35,35 @@ void pinta_sprite();
 void save_region();
 // Draws a graphic into `buffer`. Returns the run-time error it raised (109,
 // 110, 111, 121), else 0. x1s is -1 afterwards unless a blitter ran.
-int32_t put_sprite(int32_t file, int32_t graph, int32_t x, int32_t y, int32_t angle,
-                   int32_t size, int32_t flags, int32_t region_n, uint8_t* buffer,
-                   int32_t buffer_width, int32_t buffer_height);
+int32_t put_sprite(int32_t file, int32_t graph, int32_t x, int32_t y, int32_t angle, int32_t size,
+                   int32_t flags, int32_t region_n, uint8_t* buffer, int32_t buffer_width,
+                   int32_t buffer_height);
 // Clears the background and draws the graphic with its top-left corner at
 // the screen's; returns the error raised, else 0 (load_screen uses it too).
 int32_t put_screen(int32_t file, int32_t graph);
 
+// Makes a buffer the blitters' target (copia, vga_an, vga_al) for the
+// life of the object.
+class DrawTarget {
+public:
+    DrawTarget(uint8_t* buffer, int32_t width, int32_t height);
+    ~DrawTarget();
+    DrawTarget(const DrawTarget&) = delete;
+    DrawTarget& operator=(const DrawTarget&) = delete;
+
+private:
+    uint8_t* screen_;
+    int32_t an_, al_;
+};
+
+// Centre of a graphic record: control point 0, unless it has none or that
+// point's x is 65535; then half its width and height.
+void graph_centre(const uint8_t* record, int32_t& cx, int32_t& cy);
+
 // Start-up: regions, and the process and pointer layers of the frame cycle.
 void init_sprites();
+// The drawing built-ins (put, xput, map_put, pixels, points, regions...).
+void add_draw_builtins();
 
 // ---- blitters ----------------------------------------------------------------
 // `flags`: bit 0 mirror horizontally, bit 1 vertically, bit 2 translucent.

@@ -179,7 +179,6 @@ TEST(Composition, FarthestFirstAndTheTieOrder) {
          {"m7_0", "texts", "scroll0", "child", "main", "drawings", "mouse"}},
     };
     for (const OrderCase& c : cases) {
-        install_recording_painters();
         std::string source = std::string(R"(
 .set text_z = 0
 program main
@@ -210,7 +209,7 @@ again:
   frame
   jmp again
 )";
-        EXPECT_EQ(kortest::run_source(source, 1), 26);
+        EXPECT_EQ(kortest::run_source_started(source, 1, install_recording_painters), 26);
         EXPECT_EQ(painted, c.order) << c.what;
     }
     painters = LayerPainters{};

@@ -2,30 +2,43 @@
 // palette built-ins: pictures made with the resource tool's writers, and
 // programs that call built-ins and keep their results in globals.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "core/builtins.h"
+#include "core/mem.h"
 #include "lib/gfx_formats.h"
 #include "tests/harness.h"
 #include "tools/res/files.h"
 
 namespace gfxtest {
 
-// A palette whose colour k is (k * step, k * step + 1, k * step + 2) & 63.
-inline void ramp_palette(uint8_t* pal, int step) {
-    for (int k = 0; k < 256; k++)
-        for (int c = 0; c < 3; c++) pal[3 * k + c] = static_cast<uint8_t>((k * step + c) & 63);
+// A palette of 256 different colours, another one for another salt:
+// colour k is ((k + salt) & 63, k >> 2, (3k + salt) & 63).
+inline void unique_palette(uint8_t* pal, int salt) {
+    for (int k = 0; k < 256; k++) {
+        pal[3 * k] = static_cast<uint8_t>((k + salt) & 63);
+        pal[3 * k + 1] = static_cast<uint8_t>(k >> 2);
+        pal[3 * k + 2] = static_cast<uint8_t>((3 * k + salt) & 63);
+    }
+}
+// The same colours in reverse order: colour k of `pal` is colour 256 - k
+// (and colour 0 is black).
+inline void reversed_palette(const uint8_t* pal, uint8_t* out) {
+    std::fill_n(out, 3, 0);
+    for (int k = 1; k < 256; k++) std::copy_n(pal + 3 * (256 - k), 3, out + 3 * k);
 }
 
 // A width x height picture whose pixel (x, y) is (x + y * width + first) & 255.
-inline korres::Image picture(int32_t width, int32_t height, int first = 1, int palette_step = 1) {
+inline korres::Image picture(int32_t width, int32_t height, int first = 1, int salt = 1) {
     korres::Image im;
     im.width = width;
     im.height = height;
     for (int32_t k = 0; k < width * height; k++) im.pixels.push_back(static_cast<uint8_t>(k + first));
-    ramp_palette(im.palette, palette_step);
+    unique_palette(im.palette, salt);
     return im;
 }
 
@@ -63,15 +76,38 @@ inline std::string callp(const std::string& builtin, std::initializer_list<std::
     for (const std::string& a : args) s += "  push " + a + "\n";
     return s + "  funp " + builtin + "\n";
 }
-inline std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+inline std::string as_string(const std::string& path) { return "\"" + path + "\""; }
 
-inline int run_body(const std::string& body, long frames = 5) {
+// Runs `body` n times, counting r<k> down from n to 1.
+inline std::string repeat(const std::string& label, int k, int n, const std::string& body) {
+    std::string rk = "r" + std::to_string(k), s;
+    s += "  push " + rk + "\n  push " + std::to_string(n) + "\n  asipop\n";
+    s += label + ":\n" + body;
+    s += "  push " + rk + "\n  dec\n  push 0\n  gt\n";
+    s += "  jpf " + label + "_end\n  jmp " + label + "\n" + label + "_end:\n";
+    return s;
+}
+// `globals`: more declarations, after r0..r9 and reached.
+inline int run_body(const std::string& body, long frames = 5, const std::string& globals = "") {
     std::string src = ".global r0\n.global r1\n.global r2\n.global r3\n.global r4\n"
-                      ".global r5\n.global r6\n.global r7\n.global r8\n.global r9\n.global reached\n"
-                      "program main\n  npar 0\n  priv\n" +
-                      body + "  push reached\n  push 1\n  asipop\n  ret\n";
+                      ".global r5\n.global r6\n.global r7\n.global r8\n.global r9\n.global reached\n" +
+                      globals + "program main\n  npar 0\n  priv\n" + body +
+                      "  push reached\n  push 1\n  asipop\n  ret\n";
     return kortest::run_source(src, frames);
 }
+// Calls built-in `number` with `args` outside any program (the engine's
+// storage is made the first time): its result.
+inline int32_t call_builtin(int number, std::initializer_list<int32_t> args) {
+    if (kor::mem_words < 4096) kor::mem_alloc(4096);
+    kor::install_builtins();
+    kor::sp = 0;
+    for (int32_t a : args) kor::pila[++kor::sp] = a;
+    kor::ip = kor::g_joy;  // a word the engine does not read
+    kor::mem[kor::ip] = number;
+    kor::function();
+    return kor::pila[kor::sp];
+}
+
 inline int32_t r(int k) { return kortest::global(k); }
 inline bool reached() { return kortest::global(10) == 1; }
 

@@ -6,8 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
+#include "core/builtins.h"
 #include "core/launcher.h"
+#include "core/scheduler.h"
+#include "core/vm.h"
+#include "platform/system.h"
 #include "tools/asm/asm.h"
 
 namespace kortest {
@@ -56,6 +61,30 @@ int run_source(const std::string& source, long frames, const std::vector<std::st
     options.push_back("--frames");
     options.push_back(std::to_string(frames));
     return run_file(path, options, args);
+}
+
+int run_source_started(const std::string& source, long frames, void (*after_start)()) {
+    std::string path = write_temp("program.kor", assemble(source));
+    kor::opt = kor::Options{};
+    kor::opt.headless = kor::opt.no_splash = kor::opt.unpaced = true;
+    kor::opt.frames = frames;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    int status = 26;
+    try {
+        kor::platform_init();
+        std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+        kor::load_program(f.get(), 0, {path});
+        kor::install_builtins();
+        kor::inicializacion();
+        after_start();
+        while (kor::procesos != 0 && !kor::alt_x) kor::mainloop();
+        kor::finalizacion();
+    } catch (const kor::EngineStop& s) {
+        status = s.status;
+    }
+    kor::platform_shutdown();
+    return status;
 }
 
 int run_command(const std::string& command) {

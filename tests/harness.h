@@ -28,6 +28,11 @@ int run_file(const std::string& path, std::vector<std::string> options = quiet,
 int run_source(const std::string& source, long frames = 100,
                const std::vector<std::string>& args = {});
 
+// Like run_source, with `after_start` called once the engine has started
+// (after its initialisation, before the first frame): a test can replace
+// engine parts there, such as the layer painters.
+int run_source_started(const std::string& source, long frames, void (*after_start)());
+
 // Runs a command line (the kor binary, a tool) and returns its exit status.
 int run_command(const std::string& command);
 
