@@ -32,9 +32,10 @@ int nomitidos;
 // priority, nor any field of another process: the frequent ones of maths,
 // input and drawing. After any other, the scheduler looks at every record
 // again before its next pick.
-constexpr int record_safe[] = {1,  6,  7,  8,  9,  10, 11, 12, 13, 16, 17, 18, 19,
-                               21, 23, 24, 26, 27, 28, 29, 30, 31, 42, 49, 50, 56,
-                               57, 61, 62, 65, 82, 141, 142, 143, 144, 145, 146, 147, 163};
+constexpr int record_safe[] = {1,  2,  3,  6,  7,  8,  9,  10, 11,  12,  13,  14,  15,  16,
+                               17, 18, 19, 20, 21, 23, 24, 26, 27,  28,  29,  30,  31,  42,
+                               49, 50, 56, 57, 58, 59, 61, 62, 65,  68,  72,  73,  75,  76,
+                               78, 82, 87, 141, 142, 143, 144, 145, 146, 147, 163, 164, 165};
 constexpr auto reorders = [] {
     std::array<bool, builtin_count> r{};
     r.fill(true);

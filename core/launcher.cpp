@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "core/builtins.h"
+#include "core/bytes.h"
 #include "core/mem.h"
 #include "core/scheduler.h"
 #include "platform/system.h"
@@ -81,10 +82,6 @@ bool read_at(FILE* f, int64_t pos, void* out, size_t n) {
     return fseeko(f, pos, SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
 }
 
-uint32_t le32(const uint8_t* b) {
-    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
-
 // Inflates the zlib stream at the file's current position into mem from
 // word 9. The stream must fill exactly `bytes` bytes; whatever follows the
 // stream (an appended archive) is ignored.
@@ -142,7 +139,7 @@ void load_program(FILE* f, int64_t start, const std::vector<std::string>& args) 
     uint8_t raw[40];
     if (!read_at(f, start + stub, raw, sizeof raw)) exer("program header truncated");
     int32_t header[10];
-    for (int k = 0; k < 10; k++) header[k] = static_cast<int32_t>(le32(raw + 4 * k));
+    for (int k = 0; k < 10; k++) header[k] = le32(raw + 4 * k);
 
     std::string problem = header_problem(header);
     if (!problem.empty()) exer(problem);
@@ -273,8 +270,8 @@ Trailer read_trailer(const std::string& path) {
     uint8_t tail[10];
     if (t.length < 10 || !read_at(f.get(), t.length - 10, tail, 10)) return t;
     if (tail[8] == 'D' && tail[9] == 'X') {
-        t.program = le32(tail);
-        t.archive = le32(tail + 4);
+        t.program = static_cast<uint32_t>(le32(tail));
+        t.archive = static_cast<uint32_t>(le32(tail + 4));
     }
     return t;
 }

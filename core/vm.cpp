@@ -9,6 +9,7 @@
 // by 0 gives 0, and the most negative value divided by -1 wraps to itself.
 #include "core/vm.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/builtins.h"
@@ -99,7 +100,7 @@ void copy_words(int32_t dst, int32_t src, int32_t n) {
         std::memmove(mem + dst, mem + src, static_cast<size_t>(n) * 4);
         return;
     }
-    for (int32_t k = 0; k < n; k++) M(dst + k) = M(src + k);
+    for (int32_t k = 0; k < n; k++) M(add32(dst, k)) = M(add32(src, k));
 }
 
 }  // namespace
@@ -221,7 +222,9 @@ op_26: {  // call a block as a new process
     lip = block;
     bool packed = int64_t{id_start} + (int64_t{before} - 1) * iloc_len == id_end;
     int32_t slot = new_slot(packed);
-    int32_t public_len = mem[h_public_len];
+    // The program may have rewritten its header: the template fills at
+    // most one record.
+    int32_t public_len = std::clamp(mem[h_public_len], 0, iloc_len);
     copy_words(slot, iloc, public_len);
     MEM(slot + _id) = slot;
     int32_t sibling = FIELD(_son);
@@ -330,7 +333,7 @@ op_33: {  // initial values of private locals, inline up to the end address
         MEM(lid + inicio_privadas + k) = MEM(lip + 2 + k);
     }
     if (count > 0) inicio_privadas = add32(inicio_privadas, static_cast<int32_t>(count));
-    lip = A;
+    JUMP(A);  // a bad end address may lead back
     NEXT();
 }
 op_34:

@@ -7,16 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace kor {
+#include "core/bytes.h"
 
-inline int32_t le32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                                uint32_t{p[3]} << 24);
-}
-inline int32_t le16s(const uint8_t* p) {  // signed
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-}
-inline int32_t le16u(const uint8_t* p) { return p[0] | p[1] << 8; }
+namespace kor {
 
 // Largest number of pixels a graphic may have, so sizes stay in int32.
 constexpr int64_t max_graph_pixels = int64_t{1} << 30;

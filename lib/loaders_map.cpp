@@ -10,7 +10,7 @@
 #include "lib/graphics.h"
 #include "lib/loaders.h"
 #include "lib/palettes.h"
-#include "render/video.h"
+#include "render/sprite.h"
 
 namespace kor {
 
@@ -87,17 +87,6 @@ int32_t load_graphic(const std::string& name) {
     return code;
 }
 
-// Draws a graphic as the whole background: top-left corner at the screen's,
-// the rest of the background cleared.
-void to_background(const uint8_t* r) {
-    size_t an = static_cast<size_t>(vga_an), al = static_cast<size_t>(vga_al);
-    std::fill_n(copia2, an * al, 0);
-    size_t w = static_cast<size_t>(graph_width(r));
-    size_t rows = std::min(al, static_cast<size_t>(graph_height(r))), cols = std::min(an, w);
-    const uint8_t* p = graph_pixels(r);
-    for (size_t y = 0; y < rows; y++) std::copy_n(p + y * w, cols, copia2 + y * an);
-}
-
 }  // namespace
 
 void load_map() {
@@ -137,7 +126,7 @@ void load_screen() {
     ret(1, 0);
     int32_t code = load_graphic(name);
     if (!code) return;
-    to_background(g[0].graphs[code]);
+    put_screen(0, code);
     free_map(code);
 }
 

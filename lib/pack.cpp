@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "core/bytes.h"
 #include "core/mem.h"
 #include "lib/resources.h"
 #include "platform/os.h"
@@ -22,15 +23,6 @@ namespace {
 constexpr char pack_magic[7] = {'d', 'a', 't', 0x1A, 0x0D, 0x0A, 0x00};
 // zlib never packs better than this.
 constexpr int64_t deflate_max_ratio = 1032;
-
-int32_t le32(const uint8_t* b) {
-    return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
-                                uint32_t{b[3]} << 24);
-}
-
-void put_le32(uint8_t* b, int32_t v) {
-    for (int k = 0; k < 4; k++) b[k] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k));
-}
 
 int64_t file_size(FILE* f) {
     if (fseeko(f, 0, SEEK_END) != 0) return -1;
@@ -151,9 +143,9 @@ void packfile_del(char* name) {
     for (size_t k = 0; k < packdir.size(); k++) {
         uint8_t* b = raw.data() + k * pack_entry_bytes;
         std::memcpy(b, packdir[k].name, sizeof packdir[k].name);
-        put_le32(b + 16, packdir[k].offset);
-        put_le32(b + 20, packdir[k].packed);
-        put_le32(b + 24, packdir[k].size);
+        put_le32(b + 16, static_cast<uint32_t>(packdir[k].offset));
+        put_le32(b + 20, static_cast<uint32_t>(packdir[k].packed));
+        put_le32(b + 24, static_cast<uint32_t>(packdir[k].size));
     }
     std::unique_ptr<FILE, int (*)(FILE*)> f(open_plain_file(packfile, "rb+"), std::fclose);
     if (f && fseeko(f.get(), pack_header_bytes, SEEK_SET) == 0) std::fwrite(raw.data(), 1, raw.size(), f.get());

@@ -16,9 +16,8 @@ void nueva_paleta() {
     std::memcpy(dac, paleta, sizeof dac);
     init_ghost();
     crear_ghost();
-    // The system font's pixels take the new white (its recolouring walk
-    // joins with the system font); the colour search skips that index.
-    find_color(0, 0, 0);
+    // The system font is drawn in the palette's white, which the colour
+    // search then skips so that no graphic is remapped to it.
     last_c1 = static_cast<uint8_t>(find_color(63, 63, 63));
     set_paleta();
     set_dac();

@@ -80,7 +80,8 @@ inline std::string as_string(const std::string& path) { return "\"" + path + "\"
 
 // Runs `body` n times, counting r<k> down from n to 1.
 inline std::string repeat(const std::string& label, int k, int n, const std::string& body) {
-    std::string rk = "r" + std::to_string(k), s;
+    std::string rk = "r", s;
+    rk += std::to_string(k);
     s += "  push " + rk + "\n  push " + std::to_string(n) + "\n  asipop\n";
     s += label + ":\n" + body;
     s += "  push " + rk + "\n  dec\n  push 0\n  gt\n";
@@ -95,10 +96,14 @@ inline int run_body(const std::string& body, long frames = 5, const std::string&
                       "  push reached\n  push 1\n  asipop\n  ret\n";
     return kortest::run_source(src, frames);
 }
-// Calls built-in `number` with `args` outside any program (the engine's
-// storage is made the first time): its result.
-inline int32_t call_builtin(int number, std::initializer_list<int32_t> args) {
+// The engine's storage, for tests that call built-ins outside a program.
+inline void need_storage() {
     if (kor::mem_words < 4096) kor::mem_alloc(4096);
+}
+
+// Calls built-in `number` with `args` outside any program: its result.
+inline int32_t call_builtin(int number, std::initializer_list<int32_t> args) {
+    need_storage();
     kor::install_builtins();
     kor::sp = 0;
     for (int32_t a : args) kor::pila[++kor::sp] = a;

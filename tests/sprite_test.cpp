@@ -384,7 +384,9 @@ TEST_F(Sprites, HostileValuesStayInsideTheClipWindow) {
                         }
     for (int32_t k = 0; k < vga_an * vga_al; k++) {
         int32_t x = k % vga_an, y = k / vga_an;
-        if (x < 10 || x >= 50 || y < 8 || y >= 40) ASSERT_EQ(copia[k], before[k]) << x << "," << y;
+        if (x < 10 || x >= 50 || y < 8 || y >= 40) {
+            ASSERT_EQ(copia[k], before[k]) << x << "," << y;
+        }
     }
     EXPECT_GT(painted(before), 0);
 }

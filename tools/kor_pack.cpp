@@ -19,6 +19,7 @@
 
 #include <zip.h>
 
+#include "core/bytes.h"
 #include "lib/resources.h"
 #include "lib/zip_window.h"
 
@@ -56,10 +57,6 @@ std::vector<uint8_t> read_all(const std::string& path) {
 
 void write_all(FILE* out, const void* data, size_t n) {
     if (n != 0 && std::fwrite(data, 1, n, out) != n) throw Failure{"write failed"};
-}
-
-void put_le32(uint8_t* b, uint64_t v) {
-    for (int k = 0; k < 4; k++) b[k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
 // The engine refuses a program whose stub byte it does not know.
@@ -151,8 +148,8 @@ void pack(const std::string& engine, const std::string& program, const std::stri
         uint64_t archive = data.empty() ? 0 : write_archive(out.get(), data);
         if (archive > UINT32_MAX) throw Failure{"data archive too large"};
         uint8_t trailer[10];
-        put_le32(trailer, prog.size());
-        put_le32(trailer + 4, archive);
+        kor::put_le32(trailer, static_cast<uint32_t>(prog.size()));
+        kor::put_le32(trailer + 4, static_cast<uint32_t>(archive));
         trailer[8] = 'D';
         trailer[9] = 'X';
         write_all(out.get(), trailer, sizeof trailer);

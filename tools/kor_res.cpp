@@ -153,7 +153,10 @@ void remap(Image& im, const uint8_t* pal) {
                 int diff = im.palette[3 * c + i] - pal[3 * k + i];
                 d += diff * diff;
             }
-            if (d < best_d) best_d = d, best = k;
+            if (d < best_d) {
+                best_d = d;
+                best = k;
+            }
         }
         table[c] = static_cast<uint8_t>(best);
     }

@@ -7,12 +7,3 @@ target_link_libraries(korres PUBLIC korengine PkgConfig::SDL2 PkgConfig::SDL2_IM
 
 add_executable(kor-res ${CMAKE_CURRENT_LIST_DIR}/kor_res.cpp)
 target_link_libraries(kor-res PRIVATE korres)
-
-# The test program is made after this file is read: link it to the library
-# once the whole tree is known.
-if(KOR_TESTS)
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL target_link_libraries kor_tests PRIVATE korres)
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL target_compile_definitions kor_tests PRIVATE
-    "KOR_RES_BINARY=\"$<TARGET_FILE:kor-res>\"")
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL add_dependencies kor_tests kor-res)
-endif()

@@ -1,5 +1,6 @@
 #include <zlib.h>
 
+#include "core/bytes.h"
 #include "core/launcher.h"
 #include "core/mem.h"
 #include "tools/asm/asm.h"
@@ -16,10 +17,6 @@ void put_word(std::vector<uint8_t>& out, int32_t w) {
     for (int k = 0; k < 4; k++) out.push_back(static_cast<uint8_t>(u >> (8 * k)));
 }
 
-int32_t get_word(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                                uint32_t{p[3]} << 24);
-}
 
 }  // namespace
 
@@ -57,7 +54,7 @@ bool read_program(const std::vector<uint8_t>& file, Program& out, std::string& e
         error = "file too short for the program header";
         return false;
     }
-    for (int k = 0; k < 10; k++) out.header[k] = get_word(&file[out.stub_size + 4 * k]);
+    for (int k = 0; k < 10; k++) out.header[k] = kor::le32(&file[out.stub_size + 4 * k]);
 
     const int32_t* h = out.header;
     error = kor::header_problem(h);
