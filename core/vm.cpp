@@ -25,6 +25,11 @@ int32_t ip, sp, id, id2, ide, id_old, procesos;
 int64_t jump_budget = INT64_MAX;
 
 namespace {
+// What a new process costs of the budget: a record's worth of work.
+constexpr int64_t call_cost = 16;
+}  // namespace
+
+namespace {
 int32_t pila_sink;
 }
 
@@ -218,6 +223,7 @@ op_26: {  // call a block as a new process
     }
     int32_t before = procesos;
     sched_epoch++;
+    if ((jump_budget -= call_cost) < 0) goto out_of_budget;
     procesos = add32(procesos, 1);
     lip = block;
     bool packed = int64_t{id_start} + (int64_t{before} - 1) * iloc_len == id_end;
@@ -326,8 +332,8 @@ op_32:
     lip += 2;
     NEXT();
 op_33: {  // initial values of private locals, inline up to the end address
-    int64_t count = int64_t{A} - (int64_t{lip} + 2);
-    if (count > mem_words) count = mem_words;
+    // A block's private values never fill more than its record.
+    int64_t count = std::min<int64_t>(int64_t{A} - (int64_t{lip} + 2), iloc_len);
     for (int32_t k = 0; k < count; k++) {
         STORE(lid + inicio_privadas + k);
         MEM(lid + inicio_privadas + k) = MEM(lip + 2 + k);
@@ -367,6 +373,7 @@ op_51: COMPOUND(shl32(w, T))
 op_52: inicio_privadas = add32(inicio_privadas, A); lip += 2; NEXT();
 op_54: {  // clone: the copy continues after this instruction
     sched_epoch++;
+    if ((jump_budget -= call_cost) < 0) goto out_of_budget;
     procesos = add32(procesos, 1);
     id2 = lid;
     int32_t slot = new_slot(false);

@@ -18,8 +18,9 @@ int32_t& P(int32_t i);
 
 extern int32_t ip, sp, id, id2, ide, id_old, procesos;
 
-// Backward jumps left before the run stops with status 26; unlimited
-// unless a harness that must finish (a fuzzer) sets it.
+// Work left before the run stops with status 26, counted in backward
+// jumps (a new process costs 16); unlimited unless a harness that must
+// finish (a fuzzer) sets it.
 extern int64_t jump_budget;
 
 // Runs compiled code from mem[ip] for process id until the chain of

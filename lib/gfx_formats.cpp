@@ -61,6 +61,9 @@ bool pcx_size(const uint8_t* buf, size_t len, int32_t& width, int32_t& height) {
     if (len < pcx_header) return false;
     width = le16s(buf + 8) - le16s(buf + 4) + 1;
     height = le16s(buf + 10) - le16s(buf + 6) + 1;
+    // Two bytes of run-length data give at most 63 pixels: a picture that
+    // its data could never fill is refused before anything is allocated.
+    if (int64_t{width} * height > 32 * static_cast<int64_t>(len)) return false;
     return record_size(width, height, 0) > 0;
 }
 

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpora: small valid inputs of every kind.
+
+usage: make_seeds.py KOR_ASM OUT_DIR
+KOR_ASM is the assembler (build/tools/kor-asm); the program seeds are
+assembled from tests/programs and examples. Everything else is written here.
+"""
+import io
+import os
+import struct
+import subprocess
+import sys
+import zipfile
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PROGRAMS = ["tests/programs/counter.kasm", "examples/demo.kasm"]
+
+
+def magic(kind):
+    return kind.encode() + b"\x1a\x0d\x0a\x00\x00"
+
+
+def palette(salt):
+    return bytes(((k + salt) & 63, k >> 2, (3 * k + salt) & 63)[c] for k in range(256) for c in range(3))
+
+
+def pixels(w, h, first=1):
+    return bytes((first + k) & 255 for k in range(w * h))
+
+
+def fpg(graphics):
+    out = magic("fpg") + palette(1) + bytes(576)
+    for code, w, h, points in graphics:
+        body = b"".join(struct.pack("<hh", x, y) for x, y in points) + pixels(w, h, code)
+        out += struct.pack("<ii", code, 64 + len(body)) + bytes(32) + b"G.PNG".ljust(12, b"\0")
+        out += struct.pack("<iii", w, h, len(points)) + body
+    return out
+
+
+def map_file(w, h, points, salt=1):
+    out = magic("map") + struct.pack("<HHi", w, h, 0) + bytes(32) + palette(salt) + bytes(576)
+    out += struct.pack("<H", len(points)) + b"".join(struct.pack("<hh", x, y) for x, y in points)
+    return out + pixels(w, h)
+
+
+def pcx(w, h, line):
+    rows = [pixels(w, 1, 7 * y) + bytes(line - w) for y in range(h)]
+    data = bytearray()
+    for row in rows:
+        k = 0
+        while k < len(row):
+            run = 1
+            while k + run < len(row) and row[k + run] == row[k] and run < 63:
+                run += 1
+            if run > 1 or row[k] >= 192:
+                data += bytes((192 | run, row[k]))
+            else:
+                data.append(row[k])
+            k += run
+    head = struct.pack("<BBBBhhhhhh", 10, 5, 1, 8, 0, 0, w - 1, h - 1, 72, 72) + bytes(48)
+    head += struct.pack("<BBhh", 0, 1, line, 1)
+    head = head.ljust(128, b"\0")
+    return head + bytes(data) + b"\x0c" + bytes(min(255, 4 * c) for c in palette(3))
+
+
+def fnt(chars):
+    table = bytearray(256 * 16)
+    glyphs = b""
+    at = 5452
+    for code, w, h, dy in chars:
+        struct.pack_into("<iiii", table, 16 * code, w, h, dy, at)
+        glyphs += pixels(w, h, code)
+        at += w * h
+    return magic("fnt") + palette(2) + bytes(576) + struct.pack("<i", 0) + bytes(table) + glyphs
+
+
+def pack(entries, keys=(0, 17, 99)):
+    head = magic("dat") + struct.pack("<iiii", *keys, len(entries))
+    at = len(head) + 28 * len(entries)
+    directory, data = b"", b""
+    for name, body in entries:
+        packed = zlib.compress(body)
+        directory += name.encode().ljust(16, b"\0") + struct.pack("<iii", at, len(packed), len(body))
+        data += packed
+        at += len(packed)
+    return head + directory + data
+
+
+def zip_bytes(members):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        for name, body, method in members:
+            z.writestr(zipfile.ZipInfo(name, (2000, 1, 1, 0, 0, 0)), body, compress_type=method)
+    return buf.getvalue()
+
+
+def write(out_dir, harness, name, data):
+    os.makedirs(os.path.join(out_dir, harness), exist_ok=True)
+    with open(os.path.join(out_dir, harness, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    kor_asm, out = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    for src in PROGRAMS:
+        name = os.path.splitext(os.path.basename(src))[0]
+        program = os.path.join(out, name + ".kor")
+        subprocess.run([kor_asm, os.path.join(ROOT, src), "-o", program], check=True)
+        with open(program, "rb") as f:
+            data = f.read()
+        os.remove(program)
+        write(out, "fuzz_program", name, data)
+        stub = 602 if data[2] == 0x6A else 11984
+        # the VM harness takes the header and the image, uncompressed
+        write(out, "fuzz_vm", name, data[stub:stub + 40] + zlib.decompress(data[stub + 40:]))
+
+    write(out, "fuzz_fpg", "two", fpg([(1, 4, 3, [(2, 1)]), (7, 2, 5, [(1, 0), (-1, 5)])]))
+    write(out, "fuzz_fpg", "wide", fpg([(3, 40, 2, [])]))
+    write(out, "fuzz_map", "points", map_file(6, 4, [(3, 2), (0, 0), (-1, 7)]))
+    write(out, "fuzz_map", "plain", map_file(3, 9, []))
+    write(out, "fuzz_pcx", "odd", pcx(5, 3, 5))
+    write(out, "fuzz_pcx", "padded", pcx(5, 3, 6))
+    write(out, "fuzz_pal", "pal", magic("pal") + palette(4))
+    write(out, "fuzz_pal", "pcx", pcx(2, 2, 2))
+    write(out, "fuzz_pal", "map", map_file(2, 2, [], 5))
+    write(out, "fuzz_fnt", "three", fnt([(65, 4, 5, 1), (66, 3, 6, 0), (32, 2, 1, 0)]))
+
+    images = [("A.MAP", map_file(3, 2, [(1, 1)])), ("B.PAL", magic("pal") + palette(6))]
+    write(out, "fuzz_pack", "two", pack(images))
+    write(out, "fuzz_pack", "third_key", pack(images[:1], keys=(5, 6, 0)))
+    members = [("a.map", map_file(2, 2, []), zipfile.ZIP_DEFLATED),
+               ("fpg/b.fpg", fpg([(1, 2, 2, [])]), zipfile.ZIP_STORED),
+               ("empty.txt", b"", zipfile.ZIP_STORED)]
+    archive = zip_bytes(members)
+    write(out, "fuzz_zip", "data_kor", b"\0" + archive)
+    write(out, "fuzz_zip", "appended", b"\1" + archive)
+
+
+main()
