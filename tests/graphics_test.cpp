@@ -315,6 +315,10 @@ TEST(Damaged, FilesAreRefusedOrReadOnlyAsFarAsTheyHold) {
         {"pcx header only", "f.pcx", cut(pcx, 128), "load_map/pcx", 144},
         {"pcx of width 0", "g.pcx", patched(pcx, 8, 0x0000FFFF), "load_map/pcx", 144},
         {"pcx 65536 x 65536", "h.pcx", patched(patched(pcx, 4, 0x80008000), 8, 0x7FFF7FFF), "load_map/pcx", 144},
+        // 20000 x 20000 from a file of a few hundred bytes: refused before
+        // anything is allocated.
+        {"pcx larger than its data could fill", "q.pcx", patched(patched(pcx, 4, 0), 8, 0x4E1F4E1F), "load_map/pcx",
+         144},
         {"fpg record past the end", "i.fpg", cut(fpg, fpg.size() - 1), "load_fpg", 0},
         {"fpg record length short", "j.fpg", patched(fpg, second + 4, 64), "load_fpg", 0},
         {"fpg size overflowing", "k.fpg", patched(patched(fpg, second + 52, 0x10000), second + 56, 0x10000),
