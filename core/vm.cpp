@@ -140,6 +140,9 @@ void nucleo_exec() {
     int32_t* const lmem = mem;
     int32_t* const stk = pila;
     const uint32_t words = static_cast<uint32_t>(mem_words);
+    // Where process records may lie, for the stores that tell the scheduler.
+    const uint32_t area_lo = static_cast<uint32_t>(id_init);
+    const uint32_t area_len = static_cast<uint32_t>(imem_max) - area_lo;
     // Operands ip+1..ip+4 of an instruction at an ip below this are inside mem.
     const uint32_t code_limit = words - 8;
 
@@ -160,7 +163,10 @@ void nucleo_exec() {
 #define BIN(expr) { N = (expr); lsp--; lip++; NEXT(); }
 #define FIELD(f) MEM(lid + (f))
 // Stores that may change which process runs next tell the scheduler.
-#define STORE(a) note_store((a), lid)
+#define STORE(a)                                                               \
+    do {                                                                       \
+        if (static_cast<uint32_t>(a) - area_lo < area_len) note_record_store((a), lid); \
+    } while (0)
 // A jump back spends one unit of the budget (bounded runs under a fuzzer).
 #define JUMP(target)                                                   \
     do {                                                               \
@@ -168,7 +174,7 @@ void nucleo_exec() {
         if (to <= lip && --jump_budget < 0) goto out_of_budget;        \
         lip = to;                                                      \
     } while (0)
-#define STORE_BYTE(b) note_store(static_cast<int32_t>((b) >> 2), lid)
+#define STORE_BYTE(b) STORE(static_cast<int32_t>((b) >> 2))
 
     NEXT();
 
