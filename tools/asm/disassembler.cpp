@@ -17,6 +17,14 @@ namespace kasm {
 
 namespace {
 
+// A prefix and a number (built by appending: gcc 12 warns wrongly about
+// "text" + std::to_string(n)).
+std::string numbered(const char* prefix, int32_t n) {
+    std::string s = prefix;
+    s += std::to_string(n);
+    return s;
+}
+
 using namespace kor;
 
 constexpr size_t max_priv_shown = 256;  // data words listed per priv
@@ -92,7 +100,7 @@ struct Listing {
     }
 
     std::string address(int32_t a) const {
-        return in_image(a) && (marks[a] & reached) ? "L" + std::to_string(a) : std::to_string(a);
+        return in_image(a) && (marks[a] & reached) ? numbered("L", a) : std::to_string(a);
     }
 
     static std::string builtin(int32_t n) {
@@ -173,7 +181,7 @@ struct Listing {
             int32_t v = m[iloc + k];
             bool reserved = k < reserved_fields;
             if (v == (reserved ? template_default(k) : 0)) continue;
-            line((reserved ? std::string(field_names[k].name) : "[" + std::to_string(k) + "]") + " = " +
+            line((reserved ? std::string(field_names[k].name) : numbered("[", k) + "]") + " = " +
                  std::to_string(v));
         }
     }
@@ -185,7 +193,7 @@ struct Listing {
         follow(start);
         for (int32_t at = 9; at < size(); at++) {
             if (!(marks[at] & reached)) continue;
-            if (marks[at] & (jump_target | call_target)) line("L" + std::to_string(at) + ":");
+            if (marks[at] & (jump_target | call_target)) line(numbered("L", at) + ":");
             bool block = (m[at] & 0xFF) == OP_BLK && !cut_off(at);
             if (at == start || (marks[at] & call_target)) {
                 std::string note = at == start ? "; program" : "; call target";
