@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -228,12 +227,13 @@ TEST(Assembler, ReportsErrorsWithLines) {
 // Lines "ADDR: text" of the code listing.
 std::vector<std::pair<int32_t, std::string>> code_lines(const std::string& listing) {
     std::vector<std::pair<int32_t, std::string>> out;
-    static const std::regex line_re(R"(^(\d+): (.*)$)");
     std::istringstream in(listing);
     std::string line;
-    std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_match(line, m, line_re)) out.emplace_back(std::stoi(m[1]), m[2]);
+    while (std::getline(in, line)) {
+        size_t digits = line.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string::npos || line.compare(digits, 2, ": ") != 0) continue;
+        out.emplace_back(std::stoi(line.substr(0, digits)), line.substr(digits + 2));
+    }
     return out;
 }
 
