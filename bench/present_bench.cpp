@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/launcher.h"
+#include "engine/launcher.h"
 #include "render/palette.h"
 #include "render/video.h"
 #include "tools/asm/asm.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/launcher.h"
+#include "engine/launcher.h"
 #include "render/palette.h"
 #include "render/sprite.h"
 #include "render/video.h"

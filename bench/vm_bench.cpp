@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/launcher.h"
+#include "engine/launcher.h"
 #include "core/mem.h"
 #include "tools/asm/asm.h"
 

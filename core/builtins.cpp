@@ -4,14 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/launcher.h"
 #include "core/mem.h"
-#include "core/frame.h"
 #include "core/scheduler.h"
-#include "lib/graphics.h"
-#include "lib/palettes.h"
-#include "platform/joystick.h"
-#include "render/sprite.h"
+#include "core/stop.h"
 
 namespace kor {
 
@@ -69,17 +64,11 @@ bool builtin_implemented(int number) {
            handlers[number] != no_handler;
 }
 
-void install_builtins() {
+void reset_builtins() {
     for (Handler& h : handlers) h = no_handler;
     nomitidos = 0;
     v_function = 0;
     set_builtin(139, ignore_error);
-    add_process_builtins();
-    add_frame_builtins();
-    add_joystick_builtins();
-    add_graphics_builtins();
-    add_palette_builtins();
-    add_draw_builtins();
 }
 
 void function() {

@@ -45,7 +45,8 @@ void inicializa_textos(const char* path, int64_t end = -1);
 // The byte-stream scrambler the message block may be coded with.
 void coder(uint8_t* data, int32_t len, const char* pass);
 
-// Fills the dispatch table with every family's handlers (at start-up).
-void install_builtins();
+// Empties the dispatch table but for the error built-in, and forgets the
+// errors the program chose to ignore (each family then installs its own).
+void reset_builtins();
 
 }  // namespace kor

@@ -1,5 +1,5 @@
-// The process scheduler: the run as a whole, one frame's turn-taking, the
-// removal of processes and the saved evaluation stacks of suspended callers.
+// The process scheduler: one frame's turn-taking, the removal of processes
+// and the saved evaluation stacks of suspended callers.
 #pragma once
 #include <cstdint>
 
@@ -29,11 +29,15 @@ inline void note_store_range(int32_t a, int64_t words) {
 // Set when the user asks to quit (Alt+X, closing the window, --frames).
 extern bool alt_x;
 
-void interprete();
-void inicializacion();
-void mainloop();
-void finalizacion();
 void elimina_proceso(int32_t p);
+
+// Lays out the root and main process records after the program image.
+void lay_out_records();
+// The not yet executed live process with the greatest priority, the first
+// in record order on a tie; 0 when every live process has run this frame.
+int32_t pick_process();
+// The next pick scans from the start (a new frame).
+void restart_picks();
 
 // Saved evaluation stacks, numbered 1..65535 (0 = none).
 constexpr int32_t max_saved_stacks = 65535;

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "core/builtins.h"
-#include "core/launcher.h"
+#include "core/stop.h"
 #include "core/mem.h"
 #include "core/scheduler.h"
 #include "core/strings.h"

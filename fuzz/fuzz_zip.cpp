@@ -11,7 +11,7 @@
 
 #include <unzip.h>
 
-#include "core/launcher.h"
+#include "engine/launcher.h"
 #include "fuzz/session.h"
 #include "lib/resources.h"
 #include "lib/zip_window.h"

@@ -9,7 +9,8 @@
 #include <memory>
 
 #include "core/builtins.h"
-#include "core/launcher.h"
+#include "engine/run.h"
+#include "engine/launcher.h"
 #include "core/vm.h"
 #include "core/scheduler.h"
 #include "platform/system.h"

@@ -7,7 +7,8 @@
 
 #include <unzip.h>
 
-#include "core/launcher.h"
+#include "core/options.h"
+#include "core/stop.h"
 #include "lib/resources.h"
 #include "lib/zip_window.h"
 #include "platform/os.h"

@@ -10,7 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "core/launcher.h"
+#include "core/options.h"
+#include "core/stop.h"
 #include "platform/keyboard.h"
 #include "render/video.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/builtins.h"
 #include "core/mem.h"
 #include "core/scheduler.h"
 #include "platform/input_script.h"
@@ -173,5 +174,18 @@ int32_t key_from_scan(int32_t scan) {
         if (k.scan == scan) return k.sym;
     return 0;
 }
+
+namespace {
+
+void key() {
+    int32_t k = arg(1, 0);
+    ret(1, 0);
+    if (k >= 1 && k <= 127) pila[sp] = kbdFLAGS[k];
+    else e(101);
+}
+
+}  // namespace
+
+void add_keyboard_builtins() { set_builtin(1, key); }
 
 }  // namespace kor

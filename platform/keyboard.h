@@ -27,4 +27,7 @@ std::string key_name(int32_t sym);
 int32_t key_from_name(const std::string& name);
 int32_t key_from_scan(int32_t scan);
 
+// key.
+void add_keyboard_builtins();
+
 }  // namespace kor

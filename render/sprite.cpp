@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/builtins.h"
-#include "core/frame.h"
 #include "core/mem.h"
 #include "core/vm.h"
 #include "lib/graphics.h"
@@ -63,6 +62,8 @@ bool choose_direction(int32_t p) {
     return true;
 }
 
+}  // namespace
+
 // The pointer layer of the frame cycle.
 void paint_mouse(int32_t box[4]) {
     const int32_t* m = mem + g_mouse;
@@ -73,8 +74,6 @@ void paint_mouse(int32_t box[4]) {
     box[2] = x1s;
     box[3] = y1s;
 }
-
-}  // namespace
 
 void graph_centre(const uint8_t* r, int32_t& cx, int32_t& cy) {
     if (graph_points(r) > 0 && static_cast<uint16_t>(graph_point_x(r, 0)) != 0xFFFF) {
@@ -157,8 +156,6 @@ int32_t put_screen(int32_t file, int32_t graph) {
 
 void init_sprites() {
     reset_regions();
-    painters.sprite = pinta_sprite;
-    painters.mouse = paint_mouse;
 }
 
 }  // namespace kor

@@ -31,6 +31,9 @@ void clip_to_region(int32_t n, int32_t width, int32_t height);
 // ---- painters ----------------------------------------------------------------
 // Draws process `ide` into copia and records its box; never raises an error.
 void pinta_sprite();
+// Draws the mouse pointer; its box x0, y0, x1, y1, with x1 -1 when nothing
+// was drawn.
+void paint_mouse(int32_t box[4]);
 // Cuts x0s..y1s to the clip window and stores them as the box of `ide`.
 void save_region();
 // Draws a graphic into `buffer`. Returns the run-time error it raised (109,

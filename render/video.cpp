@@ -6,7 +6,8 @@
 #include <climits>
 #include <cmath>
 
-#include "core/launcher.h"
+#include "core/options.h"
+#include "core/stop.h"
 #include "core/mem.h"
 #include "core/scheduler.h"
 #include "platform/keyboard.h"

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/frame.h"
-#include "core/launcher.h"
+#include "engine/run.h"
+#include "engine/frame.h"
+#include "engine/launcher.h"
 #include "core/mem.h"
 #include "core/vm.h"
 #include "render/video.h"

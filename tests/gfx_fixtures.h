@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "engine/run.h"
 #include "core/mem.h"
 #include "lib/gfx_formats.h"
 #include "tests/harness.h"

@@ -9,7 +9,8 @@
 #include <memory>
 
 #include "core/builtins.h"
-#include "core/launcher.h"
+#include "engine/run.h"
+#include "engine/launcher.h"
 #include "core/scheduler.h"
 #include "core/vm.h"
 #include "platform/system.h"
@@ -17,7 +18,7 @@
 
 namespace kortest {
 
-const std::vector<std::string> quiet = {"--headless", "--no-splash", "--unpaced"};
+const std::vector<std::string> quiet = {"--headless", "--no-splash", "--unpaced", "--quiet"};
 
 std::string temp_dir() {
     // Never destroyed: the exit handler that removes it still needs the name.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/launcher.h"
+#include "engine/launcher.h"
 #include "core/mem.h"
 #include "tests/harness.h"
 #include "tools/asm/asm.h"
@@ -207,16 +207,42 @@ program main
     EXPECT_EQ(kortest::run_command(run + " a b c"), 3);  // its own program, with ours
 }
 
-TEST(Launcher, VerboseSaysWhy) {
-    std::string path = kortest::write_temp("bad.kor", {'M', 'Z', 'x'});
+// A run that stops on an error says why in one line, unless it is quiet;
+// the exit status stays 26 either way.
+TEST(Launcher, StopsSayWhy) {
+    std::string bad = kortest::write_temp("bad.kor", {'M', 'Z', 'x'});
+    std::vector<uint8_t> program = kortest::assemble(R"(
+program main
+    npar 0
+    priv
+    push 200
+    fun key             ; no key 200: run-time error 101
+    pop
+    ret
+)");
+    std::string failing = kortest::write_temp("failing.kor", program);
+    program.resize(program.size() - 4);  // the image stream loses its end
+    std::string damaged = kortest::write_temp("damaged.kor", program);
     std::string out = kortest::temp_dir() + "/why.txt";
-    EXPECT_EQ(kortest::run_command(std::string(KOR_BINARY) + " --headless -v " + path + " 2>" + out), 26);
-    std::ifstream in(out);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_NE(line.find("stub"), std::string::npos) << line;
-    EXPECT_EQ(kortest::run_command(std::string(KOR_BINARY) + " --headless " + path + " 2>" + out), 26);
-    EXPECT_EQ(std::ifstream(out).peek(), EOF);  // silent without -v
+    struct Case {
+        std::string args, expect;
+    } cases[] = {
+        {"", "no program given, and none found in resources/EXEC.EXE or appended to the engine (see --help)"},
+        {bad, "not a compiled program"},
+        {damaged, "program image is corrupt"},
+        {failing, "run-time error"},
+    };
+    for (const Case& c : cases) {
+        std::string run = std::string(KOR_BINARY) + " --headless --no-splash --unpaced ";
+        EXPECT_EQ(kortest::run_command(run + c.args + " 2>" + out), 26) << c.args;
+        std::ifstream in(out);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line.rfind("kor: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.expect), std::string::npos) << line;
+        EXPECT_EQ(kortest::run_command(run + "--quiet " + c.args + " 2>" + out), 26) << c.args;
+        EXPECT_EQ(std::ifstream(out).peek(), EOF) << c.args;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/launcher.h"
+#include "engine/launcher.h"
 #include "lib/resources.h"
 #include "scratch_dir.h"
 #include "tools/asm/asm.h"

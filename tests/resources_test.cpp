@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/launcher.h"
+#include "engine/launcher.h"
 #include "core/mem.h"
 #include "lib/resources.h"
 #include "platform/os.h"

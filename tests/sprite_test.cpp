@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/frame.h"
+#include "engine/frame.h"
 #include "core/mem.h"
 #include "core/vm.h"
 #include "lib/gfx_formats.h"
@@ -464,15 +464,14 @@ TEST_F(Sprites, PointerLayerDrawsTheMouseGraphic) {
     mouse[mo_size] = 100;
     std::vector<uint8_t> before = background();
     int32_t box[4] = {};
-    painters.mouse(box);
+    paint_mouse(box);
     EXPECT_EQ((std::array<int32_t, 4>{box[0], box[1], box[2], box[3]}),
               (std::array<int32_t, 4>{10, 7, 13, 9}));
     EXPECT_EQ(copia[7 * vga_an + 10], 1);
     EXPECT_EQ(painted(before), 12);
     mouse[mo_graph] = 0;  // no pointer graphic: an error, ignored by the frame cycle
-    painters.mouse(box);
+    paint_mouse(box);
     EXPECT_EQ(box[2], -1);
-    painters = LayerPainters{};
 }
 
 // ---- golden frame ----------------------------------------------------------------

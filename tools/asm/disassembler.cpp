@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/builtin_list.h"
-#include "core/launcher.h"
+#include "engine/launcher.h"
 #include "core/mem.h"
 #include "core/opcodes.h"
 #include "tools/asm/asm.h"

@@ -1,7 +1,7 @@
 #include <zlib.h>
 
 #include "core/bytes.h"
-#include "core/launcher.h"
+#include "engine/launcher.h"
 #include "core/mem.h"
 #include "tools/asm/asm.h"
 

@@ -1,4 +1,4 @@
-#include "core/frame.h"
+#include "engine/frame.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/launcher.h"
 #include "core/mem.h"
+#include "core/options.h"
 #include "core/scheduler.h"
 #include "core/vm.h"
 #include "platform/input_script.h"

@@ -1,4 +1,4 @@
-#include "core/launcher.h"
+#include "engine/launcher.h"
 
 #include <unistd.h>
 
@@ -15,22 +15,10 @@
 #include "core/bytes.h"
 #include "core/mem.h"
 #include "core/scheduler.h"
+#include "engine/run.h"
 #include "platform/system.h"
 
 namespace kor {
-
-Options opt;
-std::string korpath;
-std::string exebin;
-int64_t datastartpos = 0;
-bool demo = false;
-
-void kor_stop(int status, const std::string& why) {
-    if (opt.verbose && !why.empty()) std::fprintf(stderr, "kor: %s\n", why.c_str());
-    throw EngineStop{status};
-}
-
-void exer(const std::string& why) { kor_stop(26, why); }
 
 int64_t iloc_len_for(const int32_t header[10]) {
     int64_t len = int64_t{header[h_private_len]} + header[h_public_len];
@@ -190,7 +178,10 @@ const char usage[] =
     "                  (PNG, or PCX when FILE ends in .pcx); repeatable\n"
     "  --input FILE    replay the input events of FILE (see README)\n"
     "  --record-input FILE  write this session's input events to FILE\n"
-    "  -v, --verbose   on a fatal stop, say why on standard error\n";
+    "  -v, --verbose   also print the data-archive lookup lines\n"
+    "  -q, --quiet     print nothing when a run stops on an error\n"
+    "\n"
+    "A run that stops on an error says why in one line on standard error.\n";
 
 void print_builtins() {
     for (const BuiltinInfo& b : builtin_info)
@@ -237,6 +228,7 @@ int parse_options(int argc, char** argv) {
         else if (a == "--fullscreen") opt.fullscreen = true;
         else if (a == "--aspect") opt.aspect = true;
         else if (a == "-v" || a == "--verbose") opt.verbose = true;
+        else if (a == "-q" || a == "--quiet") opt.quiet = true;
         else if ((a == "--frames" || a == "--scale") && k + 1 < argc &&
                  parse_number(argv[k + 1], a == "--frames" ? 0 : 1,
                               a == "--frames" ? LONG_MAX : 16, n)) {
@@ -282,7 +274,7 @@ void run(const std::string& self, const std::vector<std::string>& args) {
     std::remove("DEBUGSRC.TXT");
 
     Trailer trailer = read_trailer(self);
-    if (trailer.program == 0 && args.empty()) exer("no program given (see --help)");
+    if (trailer.program == 0 && args.empty()) exer("no program given, and none found in resources/EXEC.EXE or appended to the engine (see --help)");
 
     std::string program = args.empty() ? "EXEC.EXE" : args[0];
     if (args.empty() && chdir("resources") != 0) {

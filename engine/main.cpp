@@ -1,3 +1,3 @@
-#include "core/launcher.h"
+#include "engine/launcher.h"
 
 int main(int argc, char** argv) { return kor::kor_main(argc, argv); }

@@ -1,0 +1,25 @@
+// The one list of built-in families: adding a family adds a line here.
+#include "core/builtins.h"
+#include "core/scheduler.h"
+#include "engine/frame.h"
+#include "engine/run.h"
+#include "lib/graphics.h"
+#include "lib/palettes.h"
+#include "platform/joystick.h"
+#include "platform/keyboard.h"
+#include "render/sprite.h"
+
+namespace kor {
+
+void install_builtins() {
+    reset_builtins();
+    add_process_builtins();
+    add_keyboard_builtins();
+    add_frame_builtins();
+    add_joystick_builtins();
+    add_graphics_builtins();
+    add_palette_builtins();
+    add_draw_builtins();
+}
+
+}  // namespace kor
