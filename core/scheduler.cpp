@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/builtins.h"
@@ -35,6 +36,15 @@ void for_each_record(F f) {
 }
 int64_t record_count() { return (int64_t{id_end} - id_init) / iloc_len + 2; }
 
+// Gives back process p's saved stack, if it has one.
+void free_saved_stack(int32_t p) {
+    int32_t slot = M(p + _saved_stack);
+    M(p + _saved_stack) = 0;
+    if (!valid_slot(slot)) return;
+    stacks[slot].reset();
+    if (slot < lowest_free) lowest_free = slot;
+}
+
 }  // namespace
 
 void clear_saved_stacks() {
@@ -43,9 +53,13 @@ void clear_saved_stacks() {
 }
 
 void guarda_pila(int32_t p, int32_t first, int32_t last) {
+    // The range comes from fields the program can overwrite.
+    if (first < 0 || first >= pila_len || last < 0 || last >= pila_len)
+        exer("saved evaluation stack out of range (" + std::to_string(first) + ".." +
+             std::to_string(last) + ")");
     int32_t slot = lowest_free;
-    while (slot < max_saved_stacks && stacks[slot]) slot++;
-    if (stacks[slot]) {  // every slot is taken: the caller resumes empty
+    while (slot <= max_saved_stacks && stacks[slot]) slot++;
+    if (slot > max_saved_stacks) {  // every slot is taken: the caller resumes empty
         M(p + _saved_stack) = 0;
         return;
     }
@@ -68,9 +82,7 @@ void carga_pila(int32_t p) {
     SavedStack& s = *stacks[slot];
     for (size_t k = 0; k < s.values.size(); k++) P(s.first + static_cast<int32_t>(k)) = s.values[k];
     sp = s.last;
-    stacks[slot].reset();
-    if (slot < lowest_free) lowest_free = slot;
-    M(p + _saved_stack) = 0;
+    free_saved_stack(p);
 }
 
 void actualiza_pila(int32_t p, int32_t v) {
@@ -83,6 +95,7 @@ void actualiza_pila(int32_t p, int32_t v) {
 void elimina_proceso(int32_t p) {
     sched_epoch++;
     M(p + _status) = 0;
+    free_saved_stack(p);
     procesos--;
     int32_t father = M(p + _father);
     if (father) {

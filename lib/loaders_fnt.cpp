@@ -10,6 +10,7 @@
 #include "lib/fonts.h"
 #include "lib/gfx_formats.h"
 #include "lib/loaders.h"
+#include "lib/resources.h"
 #include "lib/palettes.h"
 #include "render/palette.h"
 
@@ -74,7 +75,7 @@ void init_fonts() {
 }
 
 void load_fnt() {
-    std::string name = mem_str(arg(1, 0));
+    std::string name = resource_name(arg(1, 0));
     ret(1, 0);
     int n = 1;
     while (n < max_fonts && fonts[n]) n++;

@@ -5,6 +5,7 @@
 #include "lib/gfx_formats.h"
 #include "lib/graphics.h"
 #include "lib/loaders.h"
+#include "lib/resources.h"
 #include "lib/palettes.h"
 
 namespace kor {
@@ -28,7 +29,7 @@ void enter_records(std::vector<uint8_t>& file, uint8_t** graphs, const uint8_t* 
 }  // namespace
 
 void load_fpg() {
-    std::string name = mem_str(arg(1, 0));
+    std::string name = resource_name(arg(1, 0));
     ret(1, 0);
     int n = 0;
     if (g[0].fpg_buffer) {

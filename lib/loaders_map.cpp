@@ -9,6 +9,7 @@
 #include "lib/gfx_formats.h"
 #include "lib/graphics.h"
 #include "lib/loaders.h"
+#include "lib/resources.h"
 #include "lib/palettes.h"
 #include "render/sprite.h"
 
@@ -90,7 +91,7 @@ int32_t load_graphic(const std::string& name) {
 }  // namespace
 
 void load_map() {
-    std::string name = mem_str(arg(1, 0));
+    std::string name = resource_name(arg(1, 0));
     ret(1, 0);
     pila[sp] = load_graphic(name);
 }
@@ -122,7 +123,7 @@ void new_map() {
 }
 
 void load_screen() {
-    std::string name = mem_str(arg(1, 0));
+    std::string name = resource_name(arg(1, 0));
     ret(1, 0);
     int32_t code = load_graphic(name);
     if (!code) return;

@@ -4,6 +4,7 @@
 #include "core/mem.h"
 #include "lib/gfx_formats.h"
 #include "lib/loaders.h"
+#include "lib/resources.h"
 #include "lib/palettes.h"
 
 namespace kor {
@@ -46,7 +47,7 @@ int32_t load_palette_file(const std::string& name) {
 }  // namespace
 
 void load_pal() {
-    std::string name = mem_str(arg(1, 0));
+    std::string name = resource_name(arg(1, 0));
     ret(1, 0);
     pila[sp] = load_palette_file(name);
 }

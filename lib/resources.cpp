@@ -1,5 +1,6 @@
 #include "lib/resources.h"
 
+#include "core/mem.h"
 #include "platform/os.h"
 
 namespace kor {
@@ -10,6 +11,11 @@ char* to_slashes(char* name) {
     for (char* p = name; *p; p++)
         if (*p == '\\') *p = '/';
     return name;
+}
+
+std::string resource_name(int32_t s) {
+    if (!in_mem(s)) return "";
+    return to_slashes(reinterpret_cast<char*>(mem + s));  // the guard word ends it
 }
 
 namespace {

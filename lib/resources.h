@@ -20,6 +20,9 @@ constexpr int64_t max_resource_bytes = int64_t{256} << 20;
 // ---- files on disk -----------------------------------------------------------
 // Turns every "\" of `name` into "/" in place; returns `name`.
 char* to_slashes(char* name);
+// A program's resource name at word index s, its "\" turned into "/" in
+// the program's own string too; "" outside the storage.
+std::string resource_name(int32_t s);
 
 // The path the last kor_open_file or open_save_file opened; empty when
 // nothing opened on disk (also when the bytes came from the archive).

@@ -65,6 +65,7 @@ const Key* find_key(int32_t sym) {
 // Ctrl with a letter gives its control code; printable characters arrive
 // as text input right after the key.
 int32_t key_ascii(int32_t sym, uint16_t mod) {
+    if (sym == SDLK_KP_ENTER) return '\r';  // types a carriage return like Return
     if (sym < 32 || sym == 127) return sym;
     if ((mod & KMOD_CTRL) && sym >= 'a' && sym <= 'z') return sym - 'a' + 1;
     return 0;

@@ -140,7 +140,9 @@ Quad turn_corners(int32_t x, int32_t y, int64_t width, int64_t height, int64_t c
         float r = static_cast<float>(std::sqrt(dx * dx + dy * dy));
         r = r * k;
         float t = a;
-        if (dxs[i] != 0 || dys[i] != 0) t = static_cast<float>(std::atan2(-dy, dx)) + a;
+        // Negating the integer keeps a zero dy +0.0: atan2 gives pi, not -pi.
+        if (dxs[i] != 0 || dys[i] != 0)
+            t = static_cast<float>(std::atan2(static_cast<double>(-dys[i]), dx)) + a;
         float c = static_cast<float>(std::cos(double{t})),
               s = static_cast<float>(std::sin(double{t}));
         double cr = std::clamp(std::trunc(double{c} * r), -corner_limit, corner_limit);

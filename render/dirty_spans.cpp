@@ -52,9 +52,9 @@ void add_span(Span* row, int32_t x, int32_t e) {
 
 }  // namespace
 
+// The whole buffer is presented every frame; the spans tell the background
+// restore what was drawn, a box as large as the screen included.
 void volcado_parcial(int32_t x, int32_t y, int32_t w, int32_t h) {
-    // The whole screen is presented every frame anyway.
-    if (x == 0 && y == 0 && w == vga_an && h == vga_al) return;
     if (h <= 0 || w <= 0 || x >= vga_an || y >= vga_al) return;
     if (x < 0) {
         w += x;

@@ -14,7 +14,9 @@
 //               palette=ADAPTIVE, colors=4).save), which pads each 5-pixel line
 //               to 6 bytes; ImageMagick and netpbm never pad 8-bit lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -171,6 +173,26 @@ TEST(LoadPal, TakesThePaletteOfEveryFormat) {
                        call(1, "load_pal", {as_string("/nonexistent/a.pal")})),
               26);
     EXPECT_TRUE(reached());
+}
+
+// A name written with backslashes is found with slashes, and the program's
+// own string is left with slashes.
+TEST(LoadPal, BackslashesBecomeSlashesInTheProgramsString) {
+    uint8_t pal[768];
+    unique_palette(pal, 5);
+    mkdir((kortest::temp_dir() + "/pal").c_str(), 0755);
+    kortest::write_temp("pal/b.pal", with_palette("pal", 8, pal, 776));
+    std::string name = kortest::temp_dir() + "/pal/b.pal";
+    std::string written = name;
+    std::replace(written.begin(), written.end(), '/', '\\');
+    std::string escaped;
+    for (char c : written) escaped += c == '\\' ? "\\\\" : std::string(1, c);
+    ASSERT_EQ(run_body("  push r0\n  push name\n  fun load_pal\n  asipop\n", 5,
+                       ".string name 200 \"" + escaped + "\"\n"),
+              26);
+    EXPECT_EQ(r(0), 1);
+    EXPECT_EQ(std::memcmp(paleta, pal, 768), 0);
+    EXPECT_STREQ(mem_str(g_first_program + 12), name.c_str());
 }
 
 TEST(ForcePal, LaterGraphicsAreRemappedToTheForcedPalette) {

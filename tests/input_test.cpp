@@ -76,7 +76,7 @@ TEST_F(KeyEvents, PressGivesScanCodeAsciiAndHeldFlag) {
         {SDLK_a, "a", 30, 97},  {SDLK_UP, "", 72, 0},      {SDLK_COMMA, ",", 51, 44},
         {SDLK_PERIOD, ".", 52, 46}, {SDLK_SLASH, "/", 53, 47}, {SDLK_KP_DIVIDE, "/", 53, 47},
         {SDLK_RETURN, "", 28, 13}, {SDLK_ESCAPE, "", 1, 27}, {SDLK_BACKSPACE, "", 14, 8},
-        {SDLK_KP_1, "1", 0, 49},
+        {SDLK_KP_1, "1", 0, 49},    {SDLK_KP_ENTER, "", 28, 13},
     };
     for (const PressCase& c : cases) {
         push_key(c.sym, true, 0, c.text);

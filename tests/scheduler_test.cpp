@@ -6,6 +6,8 @@
 
 #include "core/builtins.h"
 #include "core/mem.h"
+#include "core/scheduler.h"
+#include "core/vm.h"
 #include "tests/harness.h"
 
 using kortest::global;
@@ -473,6 +475,68 @@ TEST(Scheduler, IgnoredErrorListHolds127) {
     src += " push 5\n fun ignore_error\n pop\n push reached\n push 1\n asipop\n ret\n";
     EXPECT_EQ(run_source(src), 26);
     EXPECT_EQ(global(0), 0);  // error 168 even for a number already listed
+}
+
+// A caller removed while it waits inside a function gives its saved stack
+// back; with every slot taken the search stays inside the table and the
+// next caller resumes with an empty stack.
+TEST(Scheduler, SavedStacksOfRemovedProcessesAreFreed) {
+    using namespace kor;
+    ASSERT_TRUE(mem_alloc(20000));
+    iloc_len = 46;
+    id_init = 10001;
+    id_start = id_init + iloc_len;
+    id_end = id_start + iloc_len;
+    clear_saved_stacks();
+    int32_t waiting = id_start, other = id_start + iloc_len;
+    pila[1] = 7;
+    pila[2] = 8;
+    for (int k = 0; k < max_saved_stacks + 10; k++) {
+        procesos = 2;
+        M(waiting + _status) = 3;
+        guarda_pila(waiting, 1, 2);
+        ASSERT_NE(M(waiting + _saved_stack), 0) << k;
+        elimina_proceso(waiting);
+        EXPECT_EQ(M(waiting + _saved_stack), 0);
+    }
+    guarda_pila(other, 1, 2);
+    pila[1] = pila[2] = 0;
+    carga_pila(other);
+    EXPECT_EQ(sp, 2);
+    EXPECT_EQ(pila[1], 7);
+    EXPECT_EQ(pila[2], 8);
+
+    for (int k = 0; k < max_saved_stacks; k++) guarda_pila(other, 1, 2);
+    M(waiting + _saved_stack) = 99;
+    guarda_pila(waiting, 1, 2);  // all 65535 slots taken
+    EXPECT_EQ(M(waiting + _saved_stack), 0);
+    carga_pila(waiting);
+    EXPECT_EQ(sp, 0);
+    clear_saved_stacks();
+}
+
+// The range of a caller's saved stack comes from its record, which the
+// program may overwrite: a range outside the stack stops the run.
+TEST(Scheduler, SavedStackRangeOutsideTheStackStops) {
+    EXPECT_EQ(run_source(R"(
+.global reached
+program main
+  npar 0
+  leal param_count
+  push 1000000000
+  asipop
+  call f
+  pop
+  push reached
+  push 1
+  asipop
+  ret
+function f
+  npar 0
+  frame
+  ret
+)"), 26);
+    EXPECT_EQ(global(0), 0);
 }
 
 }  // namespace

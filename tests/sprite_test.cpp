@@ -340,6 +340,15 @@ TEST_F(Sprites, RotatedMirrorsPaintTheMirroredShape) {
     }
 }
 
+// A corner on the centre's own row turns by half a turn plus the angle, the
+// same on both sides of the centre: the box of a graphic whose centre is on
+// its top row starts where the corners' truncated positions put it.
+TEST_F(Sprites, RotatedCornersOnTheCentreRow) {
+    place(add_graphic(5, 3, std::vector<uint8_t>(15, 7), {{2, 0}}), 30, 22, 60000);
+    pinta_sprite();
+    EXPECT_EQ(box()[0], 30);
+}
+
 struct ClearCase {
     const char* what;
     int32_t angle, size;

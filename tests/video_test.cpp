@@ -84,7 +84,7 @@ TEST(Spans, MarkingMergesAndOrdersTheTwoSpansOfARow) {
         {"equal gaps go to the first", {{0, 0, 10, 1}, {100, 0, 10, 1}, {50, 0, 10, 1}}, 0, {0, 60}, {100, 10}},
         {"overlapping the second", {{0, 0, 10, 1}, {100, 0, 10, 1}, {105, 0, 10, 1}}, 0, {0, 10}, {100, 15}},
         {"a bridge merges all three", {{0, 0, 10, 1}, {100, 0, 10, 1}, {5, 0, 100, 1}}, 0, {0, 110}, {0, 0}},
-        {"the whole screen is not recorded", {{0, 0, 320, 200}}, 0, {0, 0}, {0, 0}},
+        {"the whole screen, for the restore", {{0, 0, 320, 200}}, 0, {0, 320}, {0, 0}},
         {"outside the screen", {{320, 0, 5, 1}, {0, 200, 5, 1}, {0, 0, 0, 1}, {-10, 0, 10, 1}}, 0, {0, 0}, {0, 0}},
         {"every row of the rectangle", {{7, 3, 2, 4}}, 6, {7, 2}, {0, 0}},
     };
