@@ -7,6 +7,7 @@
 #include "lib/palettes.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
+#include "render/mode7.h"
 #include "render/sprite.h"
 
 namespace kor {
@@ -20,6 +21,8 @@ void install_builtins() {
     add_graphics_builtins();
     add_palette_builtins();
     add_draw_builtins();
+    add_scroll_builtins();
+    add_mode7_builtins();
 }
 
 }  // namespace kor

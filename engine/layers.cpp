@@ -1,6 +1,7 @@
 // The painters of the frame's layers: adding a layer adds a line here.
 #include "engine/frame.h"
 #include "engine/run.h"
+#include "render/mode7.h"
 #include "render/sprite.h"
 
 namespace kor {
@@ -9,6 +10,10 @@ void install_painters() {
     painters = LayerPainters{};
     painters.sprite = pinta_sprite;
     painters.mouse = paint_mouse;
+    painters.scroll_window = scroll_window;
+    painters.scroll = paint_scroll;
+    painters.m7_window = m7_window;
+    painters.m7 = pinta_m7;
 }
 
 }  // namespace kor

@@ -17,7 +17,9 @@
 #include "platform/mouse.h"
 #include "platform/os.h"
 #include "platform/system.h"
+#include "render/mode7.h"
 #include "render/palette.h"
+#include "render/scroll.h"
 #include "render/sprite.h"
 #include "render/video.h"
 
@@ -61,6 +63,7 @@ void inicializacion() {
     procesos = 1;
     lay_out_records();
     init_sprites();
+    reset_windows();
     install_painters();
     init_graphics();
     build_video_modes();
@@ -75,6 +78,7 @@ void inicializacion() {
     set_dac();
     set_global_defaults();
     frame_reset();
+    init_sin_cos();
     install_system_palette();
     busca_packfile();
     init_volcado();

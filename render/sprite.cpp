@@ -10,6 +10,7 @@
 #include "core/vm.h"
 #include "lib/graphics.h"
 #include "render/blit.h"
+#include "render/scroll.h"
 #include "render/video.h"
 
 namespace kor {
@@ -106,12 +107,20 @@ void pinta_sprite() {
     if (directions && !choose_direction(p)) return;
     const uint8_t* r = graph_record(file, M(p + _graph));
     if (!r) return;
-    clip_to_region(M(p + _region), vga_an, vga_al);
+    // A process of a scroll window is clipped to it and placed in its
+    // foreground plane.
+    const bool in_scroll = M(p + _ctype) == 1;
+    int32_t rect[4];
+    if (in_scroll && scroll_window(snum, rect))
+        clip_to_scroll(snum);
+    else
+        clip_to_region(M(p + _region), vga_an, vga_al);
     int32_t x = M(p + _x), y = M(p + _y), resolution = M(p + _resolution);
     if (resolution > 0) {
         x /= resolution;
         y /= resolution;
     }
+    if (in_scroll) scroll_to_screen(snum, x, y);
     draw_graphic(r, x, y, M(p + _angle), M(p + _size), M(p + _flags), !directions);
     save_region();
 }
