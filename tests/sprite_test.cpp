@@ -22,31 +22,15 @@
 #include "lib/graphics.h"
 #include "render/palette.h"
 #include "render/video.h"
+#include "tests/frame_fixtures.h"
 #include "tests/harness.h"
 
 using namespace kor;
 
 namespace {
 
-using Point = std::array<int32_t, 2>;
-
-// A run-time graphic in file 0 with the given pixels and control points.
-int32_t add_graphic(int32_t w, int32_t h, const std::vector<uint8_t>& pixels,
-                    const std::vector<Point>& points = {}) {
-    std::vector<uint8_t> block(map_record_at + 64 + 4 * points.size() + pixels.size());
-    uint8_t* r = block.data() + map_record_at;
-    int32_t n = static_cast<int32_t>(points.size());
-    std::memcpy(r + 52, &w, 4);
-    std::memcpy(r + 56, &h, 4);
-    std::memcpy(r + 60, &n, 4);
-    int k = 0;
-    for (const Point& p : points) {
-        int16_t xy[2] = {static_cast<int16_t>(p[0]), static_cast<int16_t>(p[1])};
-        std::memcpy(r + 64 + 4 * k++, xy, 4);
-    }
-    std::copy(pixels.begin(), pixels.end(), r + 64 + 4 * n);
-    return place_map(std::move(block));
-}
+using frametest::add_graphic;
+using frametest::Point;
 
 // Pixels 1, 2, 3, ... row by row: every source position tells itself apart.
 std::vector<uint8_t> numbered(int32_t w, int32_t h) {
@@ -485,12 +469,6 @@ TEST_F(Sprites, PointerLayerDrawsTheMouseGraphic) {
 
 // ---- golden frame ----------------------------------------------------------------
 
-uint64_t fnv1a(const uint8_t* p, size_t n) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t k = 0; k < n; k++) h = (h ^ p[k]) * 1099511628211ull;
-    return h;
-}
-
 // Rotated, scaled, mirrored and translucent sprites over a striped
 // background with the default palette. A change to any blitter shows in
 // the hash; tests/data/golden/sprites.png shows what is expected. Run with
@@ -537,22 +515,7 @@ TEST(SpriteGolden, RotatedAndScaledFrame) {
     for (const Draw& d : draws)
         put_sprite(0, code, d.x, d.y, d.angle, d.size, d.flags, 3, copia, vga_an, vga_al);
 
-    const std::string dir = std::string(KOR_TEST_DATA) + "/golden";
-    uint64_t hash = fnv1a(copia, static_cast<size_t>(vga_an * vga_al));
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    if (std::getenv("KOR_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(dump_frame(dir + "/sprites.png"));
-        std::ofstream(dir + "/sprites.hash") << text << "\n";
-    }
-    std::string expected;
-    std::ifstream(dir + "/sprites.hash") >> expected;
-    if (expected != text) {
-        std::string actual = kortest::temp_dir() + "/sprites.png";
-        dump_frame(actual);
-        ADD_FAILURE() << "frame hash " << text << " differs from " << expected << "; compare "
-                      << actual << " with " << dir << "/sprites.png";
-    }
+    frametest::expect_golden("sprites");
 }
 
 // The example a newcomer runs first: it assembles, the ship answers the
