@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -503,6 +505,22 @@ TEST(ScrollFrame, FullScreenWindowKeepsTheBackgroundUnrestored) {
         });
         EXPECT_EQ(copia[100 * vga_an + 319], c.kept);
     }
+}
+
+// The windows example assembles and runs: its scroll follows the ship and
+// its mode-7 camera turns.
+TEST(WindowsExample, ScrollFollowsTheShip) {
+    std::ifstream in(std::string(KOR_TEST_DATA) + "/../../examples/windows.kasm");
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(source.empty());
+    kortest::run_source(source, 40);
+    EXPECT_EQ(iscroll[0].on, 2);
+    EXPECT_EQ(im7[0].on, 1);
+    const int32_t* rec = mem + g_scroll;
+    const int32_t ship = rec[sc_camera];
+    ASSERT_NE(ship, 0);
+    EXPECT_GT(rec[sc_x0], 0);
+    EXPECT_EQ(M(ship + _x) - rec[sc_x0], 160);  // held at the window's centre
 }
 
 // A two-plane window over a sky, hills with holes, stars behind them,
