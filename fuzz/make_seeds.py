@@ -137,5 +137,11 @@ def main():
     write(out, "fuzz_zip", "data_kor", b"\0" + archive)
     write(out, "fuzz_zip", "appended", b"\1" + archive)
 
+    # fuzz_windows steps: a window number byte, a step byte, its arguments.
+    two_graphics = bytes([1, 11, 200, 150, 0, 128, 7, 1, 11, 100, 100, 1, 255, 3, 5, 0, 1, 0])
+    parallax = bytes([1, 0, 0, 1, 2, 0, 15, 1, 6, 6, 0, 5, 0, 0, 0, 1, 10, 1, 3])
+    floor = bytes([2, 4, 0, 1, 2, 0, 45, 1, 7, 8, 1, 0, 1, 8, 1, 1, 10, 2, 10])
+    write(out, "fuzz_windows", "two_windows", two_graphics + parallax + floor)
+
 
 main()
