@@ -113,7 +113,8 @@ void BM_Parallax(benchmark::State& state) {
             mover_scroll(true);
         benchmark::ClobberMemory();
     }
-    state.SetLabel(std::string(rebuild ? "rebuild" : "incremental") + (paint ? ", painted" : ", caches only"));
+    state.SetLabel(std::string(rebuild ? "rebuild" : "incremental") +
+                   (paint ? ", painted" : ", caches only"));
 }
 BENCHMARK(BM_Parallax)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
@@ -126,7 +127,8 @@ void BM_Mode7Floor(benchmark::State& state) {
     std::vector<uint8_t> floor(static_cast<size_t>(w * w)), tile(64 * 64);
     for (int32_t y = 0; y < w; y++)
         for (int32_t x = 0; x < w; x++)
-            floor[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(((x / 32 + y / 32) % 2 ? 32 : 48) + (x + y) % 8);
+            floor[static_cast<size_t>(y * w + x)] =
+                static_cast<uint8_t>(((x / 32 + y / 32) % 2 ? 32 : 48) + (x + y) % 8);
     for (size_t k = 0; k < tile.size(); k++) tile[k] = static_cast<uint8_t>(112 + k % 7);
     const int32_t map = add_graphic(w, w, floor), ext = add_graphic(64, 64, tile);
     int32_t* m7 = mem + g_m7;

@@ -54,7 +54,8 @@ int32_t make_graphic(Input& in) {
     const int32_t w = in.small(1, 300), h = in.small(1, 300);
     if (w < 1 || h < 1 || w > 4096 || h > 4096) return 0;
     const int32_t points = in.byte() % 3;
-    std::vector<uint8_t> block(map_record_at + 64 + 4 * static_cast<size_t>(points) + static_cast<size_t>(w) * h);
+    std::vector<uint8_t> block(map_record_at + 64 + 4 * static_cast<size_t>(points) +
+                               static_cast<size_t>(w) * h);
     uint8_t* r = block.data() + map_record_at;
     std::memcpy(r + 52, &w, 4);
     std::memcpy(r + 56, &h, 4);
@@ -66,7 +67,8 @@ int32_t make_graphic(Input& in) {
     uint8_t* px = r + 64 + 4 * points;
     const uint8_t density = in.byte(), salt = in.byte();
     for (int32_t k = 0; k < w * h; k++)
-        px[k] = static_cast<uint8_t>((k * 2654435761u >> 13) % 256 < density ? (k + salt) % 255 + 1 : 0);
+        px[k] = static_cast<uint8_t>((k * 2654435761u >> 13) % 256 < density ? (k + salt) % 255 + 1
+                                                                             : 0);
     return place_map(std::move(block));
 }
 
@@ -100,20 +102,23 @@ void set_up() {
     }
 }
 
-constexpr int32_t fields[] = {_status, _ctype, _x, _y, _z, _graph, _flags, _size, _angle,
-                              _file, _xgraph, _height, _window_mask, _resolution, _region};
+constexpr int32_t fields[] = {_status, _ctype,  _x,           _y,          _z,
+                              _graph,  _flags,  _size,        _angle,      _file,
+                              _xgraph, _height, _window_mask, _resolution, _region};
 
 void step(Input& in) {
     const int32_t n = in.small(-1, 12);
     switch (in.byte() % 15) {
         case 0:
-            call(4, {n, in.small(0, 2), in.small(999, 6), in.small(999, 6), in.small(0, 4), in.small(0, 16)});
+            call(4, {n, in.small(0, 2), in.small(999, 6), in.small(999, 6), in.small(0, 4),
+                     in.small(0, 16)});
             break;
         case 1: call(5, {n}); break;
         case 2: call(48, {n}); break;
         case 3: call(64, {n}); break;
         case 4:
-            call(54, {n, in.small(0, 2), in.small(999, 6), in.small(999, 6), in.small(0, 4), in.small(-5, 60)});
+            call(54, {n, in.small(0, 2), in.small(999, 6), in.small(999, 6), in.small(0, 4),
+                      in.small(-5, 60)});
             break;
         case 5: call(55, {n}); break;
         case 6: {  // a word of a scroll record: any value, or a process id
@@ -132,7 +137,10 @@ void step(Input& in) {
             M(p + f) = f == _xgraph && in.byte() & 1 ? 11000 : in.small(-8, 40);
             break;
         }
-        case 9: call(22, {in.small(0, 5), in.small(-10, 330), in.small(-10, 210), in.small(-10, 340), in.small(-10, 220)}); break;
+        case 9:
+            call(22, {in.small(0, 5), in.small(-10, 330), in.small(-10, 210), in.small(-10, 340),
+                      in.small(-10, 220)});
+            break;
         case 10:
             if (static_cast<uint32_t>(n) < 10 && iscroll[n].on) paint_scroll(n);
             if (static_cast<uint32_t>(n) < 10) pinta_m7(n);

@@ -76,7 +76,8 @@ void start_mode7_() {
         map_code = ext;
         outer = nullptr;
     }
-    if (outer && !(power_of_two(graph_width(outer)) && power_of_two(graph_height(outer)))) outer = nullptr;
+    if (outer && !(power_of_two(graph_width(outer)) && power_of_two(graph_height(outer))))
+        outer = nullptr;
     w.file = file;
     w.map_graph = map_code;
     w.map_record = map;
@@ -109,8 +110,9 @@ int32_t get_distx(int32_t angle, int32_t length) {
 }
 int32_t get_disty(int32_t angle, int32_t length) {
     const float a = static_cast<float>(angle / degrees_per_radian);
-    return sub32(0, trunc32(static_cast<double>(static_cast<long double>(length) *
-                                                static_cast<float>(std::sin(static_cast<double>(a))))));
+    return sub32(
+        0, trunc32(static_cast<double>(static_cast<long double>(length) *
+                                       static_cast<float>(std::sin(static_cast<double>(a))))));
 }
 
 }  // namespace
@@ -193,8 +195,10 @@ M7View m7_view(int n, const M7Eye& eye, int32_t p) {
     if ((dx == 0 && dy == 0) || (dx64 < 0 ? -dx64 : dx64) + (dy64 < 0 ? -dy64 : dy64) > 44800)
         return {0, 0};
     const double d = std::trunc(std::sqrt(static_cast<double>(dx64 * dx64 + dy64 * dy64)));
-    const float a = static_cast<float>(eye.phi - std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
-    return {trunc32(std::cos(static_cast<double>(a)) * d), trunc32(std::sin(static_cast<double>(a)) * d)};
+    const float a =
+        static_cast<float>(eye.phi - std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
+    return {trunc32(std::cos(static_cast<double>(a)) * d),
+            trunc32(std::sin(static_cast<double>(a)) * d)};
 }
 
 void m7_place(int n, const M7View& view, int32_t p, int32_t& x, int32_t& y, int32_t& size) {

@@ -12,14 +12,14 @@ namespace kor {
 
 struct Mode7 {
     int32_t on;
-    int32_t x, y, an, al;     // the window on the screen
+    int32_t x, y, an, al;  // the window on the screen
     int32_t file;
-    int32_t map_graph, ext_graph;              // codes of the two graphics
-    const uint8_t *map_record, *ext_record;    // their records when opened
-    const uint8_t* map;                        // pixels of the map
+    int32_t map_graph, ext_graph;            // codes of the two graphics
+    const uint8_t *map_record, *ext_record;  // their records when opened
+    const uint8_t* map;                      // pixels of the map
     int32_t map_an, map_al;
-    const uint8_t* ext;                        // the outer graphic, or null
-    int32_t ext_an, ext_al;                    // powers of two
+    const uint8_t* ext;      // the outer graphic, or null
+    int32_t ext_an, ext_al;  // powers of two
 };
 extern Mode7 im7[max_windows];
 

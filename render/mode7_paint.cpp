@@ -40,7 +40,8 @@ void plane_row(uint8_t* dst, int32_t count, uint32_t u, uint32_t v, uint32_t du,
     // Inside the map exactly when u and v, unsigned, are below these.
     const uint32_t lim_u = static_cast<uint32_t>(std::min(w.map_an, 32768)) << 16;
     const uint32_t lim_v = static_cast<uint32_t>(std::min(w.map_al, 32768)) << 16;
-    const uint32_t mask_u = static_cast<uint32_t>(w.ext_an - 1), mask_v = static_cast<uint32_t>(w.ext_al - 1);
+    const uint32_t mask_u = static_cast<uint32_t>(w.ext_an - 1),
+                   mask_v = static_cast<uint32_t>(w.ext_al - 1);
     for (int32_t i = 0; i < count; i++, u += du, v += dv) {
         if (u < lim_u && v < lim_v) {
             dst[i] = w.map[(v >> 16) * static_cast<uint32_t>(w.map_an) + (u >> 16)];
@@ -82,8 +83,10 @@ void pinta_sprite_m7(int n, const M7View& view, int32_t p, const M7Eye& eye) {
     clip_to_window(im7[n]);
     // Without a centre a sprite stands on its bottom row.
     int32_t cx = graph_width(r) / 2, cy = graph_height(r) - 1;
-    if (graph_points(r) > 0 && static_cast<uint16_t>(graph_point_x(r, 0)) != 0xFFFF) graph_centre(r, cx, cy);
-    sp_escalado(graph_pixels(r), x, y, graph_width(r), graph_height(r), cx, cy, size, M(p + _flags));
+    if (graph_points(r) > 0 && static_cast<uint16_t>(graph_point_x(r, 0)) != 0xFFFF)
+        graph_centre(r, cx, cy);
+    sp_escalado(graph_pixels(r), x, y, graph_width(r), graph_height(r), cx, cy, size,
+                M(p + _flags));
 }
 
 }  // namespace
@@ -138,7 +141,8 @@ void pinta_sprites_m7(int n, const M7Eye& eye) {
         const M7View view = m7_view(n, eye, p);
         if (view.depth != 0) seen.push_back({p, view});
     }
-    for (int64_t q = id_start; q <= id_end; q += iloc_len) M(static_cast<int32_t>(q) + _painted_in_window) = 0;
+    for (int64_t q = id_start; q <= id_end; q += iloc_len)
+        M(static_cast<int32_t>(q) + _painted_in_window) = 0;
     // Farthest first; on equal depth the greater z, then record order.
     std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) {
         if (a.view.depth != b.view.depth) return a.view.depth > b.view.depth;

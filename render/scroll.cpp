@@ -30,9 +30,7 @@ bool in_windows(int32_t n) { return static_cast<uint32_t>(n) < static_cast<uint3
 bool mask_shows(int32_t mask, int n) { return mask == 0 || (mask >> n & 1); }
 
 // A process id a window may follow: a record whose id word names it.
-bool live_process(int32_t p) {
-    return (p & 1) && p >= id_init && p <= id_end && M(p + _id) == p;
-}
+bool live_process(int32_t p) { return (p & 1) && p >= id_init && p <= id_end && M(p + _id) == p; }
 
 // A process may not vanish under the code that is running it: the running
 // process and the callers waiting for it are marked killed, and go at the
@@ -64,8 +62,8 @@ void stop_window(int n) {
 
 // Takes a graphic as plane k of window s: its pixels, the wrap bits it
 // needs, and its control point 0 (read unsigned) as the first position.
-void take_graphic(Scroll& s, int k, int32_t file, int32_t graph, const uint8_t* r,
-                  int32_t& px, int32_t& py) {
+void take_graphic(Scroll& s, int k, int32_t file, int32_t graph, const uint8_t* r, int32_t& px,
+                  int32_t& py) {
     Plane& pl = s.plane[k];
     pl.file = file;
     pl.graph = graph;
@@ -221,9 +219,7 @@ int32_t follow(int32_t screen, int32_t centred, Extent inner, Extent outer, int3
 }
 
 // The background's share of a foreground step: 100 / ratio of it.
-int32_t parallax_step(int32_t step, int32_t ratio) {
-    return wrap32(int64_t{step} * 100 / ratio);
-}
+int32_t parallax_step(int32_t step, int32_t ratio) { return wrap32(int64_t{step} * 100 / ratio); }
 
 }  // namespace
 
@@ -268,7 +264,8 @@ void mover_scroll(bool two_planes) {
         const int32_t bx = r[sc_x1], by = r[sc_y1];
         if (r[sc_x0] != s.x0 || r[sc_y0] != s.y0)
             move_scroll(0, sub32(r[sc_x0], s.x0), sub32(r[sc_y0], s.y0));
-        if (two_planes && (bx != s.x1 || by != s.y1)) move_scroll(1, sub32(bx, s.x1), sub32(by, s.y1));
+        if (two_planes && (bx != s.x1 || by != s.y1))
+            move_scroll(1, sub32(bx, s.x1), sub32(by, s.y1));
         return;
     }
     if (!live_process(camera)) return;

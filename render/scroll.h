@@ -30,22 +30,22 @@ struct RunRow {
 // byte `start`, followed by a spare row repeating the ring's first row so
 // that every window row reads as `an` consecutive bytes.
 struct Plane {
-    int32_t file, graph;           // where the graphic is found
-    const uint8_t* record;         // its record when the window started
-    const uint8_t* map;            // its pixels
+    int32_t file, graph;    // where the graphic is found
+    const uint8_t* record;  // its record when the window started
+    const uint8_t* map;     // its pixels
     int32_t map_an, map_al;
-    std::vector<uint8_t> buffer;   // an * (al + 1) bytes
+    std::vector<uint8_t> buffer;  // an * (al + 1) bytes
     int32_t start;
 };
 
 struct Scroll {
-    int32_t on;                 // 0 stopped, 1 one plane, 2 two planes
-    int32_t x, y, an, al;       // the window on the screen
-    int32_t flags;              // wrap bits
-    int32_t x0, y0, x1, y1;     // plane positions (pixel at the top-left)
-    Plane plane[2];             // foreground, background
-    int32_t run_row;            // run-table row of the window's first row
-    std::vector<RunRow> runs;   // two-plane windows: `al` rows
+    int32_t on;                // 0 stopped, 1 one plane, 2 two planes
+    int32_t x, y, an, al;      // the window on the screen
+    int32_t flags;             // wrap bits
+    int32_t x0, y0, x1, y1;    // plane positions (pixel at the top-left)
+    Plane plane[2];            // foreground, background
+    int32_t run_row;           // run-table row of the window's first row
+    std::vector<RunRow> runs;  // two-plane windows: `al` rows
 };
 extern Scroll iscroll[max_windows];
 extern int32_t snum;  // the window being painted or worked on

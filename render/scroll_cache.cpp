@@ -176,7 +176,8 @@ void step_column(Scroll& s, int k, int32_t dx, std::vector<uint8_t>& entering,
     const int32_t py = k ? s.y1 : s.y0;
     const int64_t nx = int64_t{px} + dx;
     const int64_t column = dx > 0 ? nx + s.an - 1 : nx;  // the plane column entering
-    for (int32_t r = 0; r < s.al; r++) entering[static_cast<size_t>(r)] = plane_pixel(pl, column, int64_t{py} + r);
+    for (int32_t r = 0; r < s.al; r++)
+        entering[static_cast<size_t>(r)] = plane_pixel(pl, column, int64_t{py} + r);
     const bool runs = k == 0 && s.on == 2;
     rescan.clear();
     if (runs) step_runs(s, dx > 0, entering.data(), rescan);
@@ -245,11 +246,14 @@ void set_scroll(int k, int32_t px, int32_t py) {
     (k ? s.x1 : s.x0) = px;
     (k ? s.y1 : s.y0) = py;
     pl.start = 0;
-    for (int32_t r = 0; r < s.al; r++) plane_row(pl, pl.buffer.data() + int64_t{r} * s.an, px, int64_t{py} + r, s.an);
-    std::memcpy(pl.buffer.data() + int64_t{s.an} * s.al, pl.buffer.data(), static_cast<size_t>(s.an));
+    for (int32_t r = 0; r < s.al; r++)
+        plane_row(pl, pl.buffer.data() + int64_t{r} * s.an, px, int64_t{py} + r, s.an);
+    std::memcpy(pl.buffer.data() + int64_t{s.an} * s.al, pl.buffer.data(),
+                static_cast<size_t>(s.an));
     if (k == 0 && s.on == 2) {
         s.run_row = 0;
-        for (int32_t r = 0; r < s.al; r++) scan_runs(s.runs[static_cast<size_t>(r)], cache_row(s, 0, r), s.an);
+        for (int32_t r = 0; r < s.al; r++)
+            scan_runs(s.runs[static_cast<size_t>(r)], cache_row(s, 0, r), s.an);
     }
     copy_positions(s, record(snum));
 }
@@ -268,7 +272,8 @@ void move_scroll(int k, int32_t dx, int32_t dy) {
     }
     std::vector<uint8_t> entering(static_cast<size_t>(s.al));
     std::vector<int32_t> rescan;
-    for (int64_t i = 0; i < (sx < 0 ? -sx : sx); i++) step_column(s, k, sx < 0 ? -1 : 1, entering, rescan);
+    for (int64_t i = 0; i < (sx < 0 ? -sx : sx); i++)
+        step_column(s, k, sx < 0 ? -1 : 1, entering, rescan);
     for (int64_t i = 0; i < (sy < 0 ? -sy : sy); i++) step_row(s, k, sy < 0 ? -1 : 1);
     // The positions stepped to are these (a wrapping plane's may have
     // wrapped around the int32 range on the way).

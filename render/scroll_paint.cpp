@@ -57,7 +57,8 @@ void scroll_simple() {
     const Visible v = visible(s);
     if (!v.empty()) {
         for (int32_t r = v.r0; r < v.r1; r++)
-            std::memcpy(screen_at(s, r, v.c0), cache_row(s, 0, r) + v.c0, static_cast<size_t>(v.c1 - v.c0));
+            std::memcpy(screen_at(s, r, v.c0), cache_row(s, 0, r) + v.c0,
+                        static_cast<size_t>(v.c1 - v.c0));
     }
     pinta_sprites_scroll();
 }
@@ -80,7 +81,8 @@ void scroll_parallax() {
         int32_t at = 0;
         for (int32_t i = 0; i <= row.count; i++) {
             const int32_t lo = std::max(at, v.c0), hi = std::min(at + row.run[i], v.c1);
-            if (lo < hi) std::memcpy(dst + lo, (i & 1 ? fg : bg) + lo, static_cast<size_t>(hi - lo));
+            if (lo < hi)
+                std::memcpy(dst + lo, (i & 1 ? fg : bg) + lo, static_cast<size_t>(hi - lo));
             at += row.run[i];
         }
     }
@@ -94,10 +96,12 @@ void pinta_sprites_scroll() {
         const int32_t p = static_cast<int32_t>(q);
         M(p + _painted_in_window) = 0;
         const int32_t status = M(p + _status);
-        if ((status == 2 || status == 4) && M(p + _ctype) == 1 && scroll_shows(snum, p)) order.push_back(p);
+        if ((status == 2 || status == 4) && M(p + _ctype) == 1 && scroll_shows(snum, p))
+            order.push_back(p);
     }
     // Farthest first; on equal depth the first in record order.
-    std::stable_sort(order.begin(), order.end(), [](int32_t a, int32_t b) { return M(a + _z) > M(b + _z); });
+    std::stable_sort(order.begin(), order.end(),
+                     [](int32_t a, int32_t b) { return M(a + _z) > M(b + _z); });
     for (int32_t p : order) {
         ide = p;
         pinta_sprite();

@@ -142,7 +142,8 @@ TEST_F(Mode7s, FullTurnUsesTheLastTableEntry) {
     struct Case {
         int32_t angle, stored;
     };
-    for (const Case c : {Case{360000, 360000}, Case{720000, 360000}, Case{-360000, 0}, Case{1080001, 1}}) {
+    for (const Case c :
+         {Case{360000, 360000}, Case{720000, 360000}, Case{-360000, 0}, Case{1080001, 1}}) {
         SCOPED_TRACE(c.angle);
         M(camera + _angle) = c.angle;
         const std::vector<uint8_t> s = paint();
@@ -200,7 +201,8 @@ TEST_F(Mode7s, SpritesTooNearAreMarkedNotDrawn) {
     struct Sprite {
         int32_t ctype, x16, painted, drawn;  // x in 1/16 pixel (resolution 16)
     };
-    const Sprite sprites[] = {{2, 36 * 16 + 31, 1, 0}, {2, 36 * 16 + 32, 1, 1}, {2, 30 * 16, 1, 0}, {0, 40 * 16, 0, 0}};
+    const Sprite sprites[] = {
+        {2, 36 * 16 + 31, 1, 0}, {2, 36 * 16 + 32, 1, 1}, {2, 30 * 16, 1, 0}, {0, 40 * 16, 0, 0}};
     for (int k = 0; k < 4; k++) {
         const int32_t p = proc(k + 1);
         M(p + _id) = p;
@@ -284,8 +286,9 @@ TEST(Mode7Golden, FloorFrame) {
     std::vector<uint8_t> tree_px(72, 0);  // a crown on a trunk
     for (int32_t y = 0; y < 12; y++)
         for (int32_t x = 0; x < 6; x++)
-            tree_px[static_cast<size_t>(y * 6 + x)] = y < 8 ? static_cast<uint8_t>(x + y > 1 ? 44 + y % 3 : 0)
-                                                             : static_cast<uint8_t>(x == 2 || x == 3 ? 6 : 0);
+            tree_px[static_cast<size_t>(y * 6 + x)] =
+                y < 8 ? static_cast<uint8_t>(x + y > 1 ? 44 + y % 3 : 0)
+                      : static_cast<uint8_t>(x == 2 || x == 3 ? 6 : 0);
     const int32_t tree = add_graphic(6, 12, tree_px, {{3, 11}});
     int32_t* m7 = mem + g_m7;
     m7[m7_height] = 40;

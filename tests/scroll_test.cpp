@@ -49,7 +49,8 @@ struct Picture {
 Picture numbered_picture(int32_t w, int32_t h) {
     Picture p{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h))};
     for (int32_t y = 0; y < h; y++)
-        for (int32_t x = 0; x < w; x++) p.px[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>((x * 7 + y * 13) % 255 + 1);
+        for (int32_t x = 0; x < w; x++)
+            p.px[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>((x * 7 + y * 13) % 255 + 1);
     return p;
 }
 
@@ -70,7 +71,8 @@ Picture holed_picture(int32_t w, int32_t h, uint32_t seed) {
                 case 4: opaque = x > w / 3 && x < w / 2 && rng() % 2; break;
                 default: opaque = (x / 3) % 2; break;
             }
-            p.px[static_cast<size_t>(y * w + x)] = opaque ? static_cast<uint8_t>(rng() % 200 + 1) : 0;
+            p.px[static_cast<size_t>(y * w + x)] =
+                opaque ? static_cast<uint8_t>(rng() % 200 + 1) : 0;
         }
     }
     return p;
@@ -114,8 +116,8 @@ protected:
         return add_graphic(p.w, p.h, p.px, points);
     }
     // Window n on region `reg`, given as x, y, width, height.
-    static void start(int n, int32_t graph, int32_t back, int32_t reg, int32_t x, int32_t y, int32_t w,
-                      int32_t h, int32_t flags = 0) {
+    static void start(int n, int32_t graph, int32_t back, int32_t reg, int32_t x, int32_t y,
+                      int32_t w, int32_t h, int32_t flags = 0) {
         region[reg] = {x, x + w, y, y + h};
         call_builtin(start_scroll_n, {n, 0, graph, back, reg, flags});
     }
@@ -135,7 +137,8 @@ protected:
             const uint8_t* row = cache_row(s, plane, r);
             for (int32_t c = 0; c < s.an; c++)
                 ASSERT_EQ(row[c], p.at(int64_t{px} + c, int64_t{py} + r))
-                    << "plane " << plane << " at (" << px << ", " << py << ") row " << r << " column " << c;
+                    << "plane " << plane << " at (" << px << ", " << py << ") row " << r
+                    << " column " << c;
         }
     }
     // Every run row is what a scan of the foreground's row gives.
@@ -285,7 +288,8 @@ TEST_F(Scrolls, BackgroundMovesByTheRatio) {
     struct RatioCase {
         int32_t ratio, step, bg_step;
     };
-    const RatioCase cases[] = {{200, 4, 2}, {200, 3, 1}, {200, -3, -1}, {100, 5, 5}, {50, 3, 6}, {0, 7, 0}, {-100, 2, -2}};
+    const RatioCase cases[] = {{200, 4, 2}, {200, 3, 1}, {200, -3, -1}, {100, 5, 5},
+                               {50, 3, 6},  {0, 7, 0},   {-100, 2, -2}};
     const int32_t fg = add(numbered_picture(2000, 400)), bg = add(numbered_picture(2000, 400));
     const int32_t cam = proc(0);
     M(cam + _id) = cam;
@@ -353,10 +357,10 @@ TEST_F(Scrolls, WindowProcessesArePlacedInThePlane) {
         int32_t graph, x, y, z, mask;
     };
     const Sprite sprites[] = {
-        {red, 20, 30, 0, 0},     // window (110..113, 60..63) under blue
-        {blue, 21, 31, -1, 1},   // on top: nearer
-        {red, 25, 35, 0, 2},     // only in window 1: not drawn
-        {blue, 49, 49, 0, 0},    // cut by the window's right and bottom edges
+        {red, 20, 30, 0, 0},    // window (110..113, 60..63) under blue
+        {blue, 21, 31, -1, 1},  // on top: nearer
+        {red, 25, 35, 0, 2},    // only in window 1: not drawn
+        {blue, 49, 49, 0, 0},   // cut by the window's right and bottom edges
     };
     for (int k = 0; k < 4; k++) {
         const int32_t p = proc(k);
@@ -374,11 +378,11 @@ TEST_F(Scrolls, WindowProcessesArePlacedInThePlane) {
     std::memset(copia, 0, static_cast<size_t>(vga_an * vga_al));
     paint_scroll(0);
     auto at = [](int32_t x, int32_t y) { return copia[y * vga_an + x]; };
-    EXPECT_EQ(at(108, 58), 40);   // red's top-left corner (centre 2, 2)
-    EXPECT_EQ(at(109, 59), 50);   // blue over red
-    EXPECT_EQ(at(114, 64), 1);    // the plane where process 2 would be
-    EXPECT_EQ(at(139, 79), 50);   // blue reaches the window's last pixel
-    EXPECT_EQ(at(140, 79), 0);    // and no further
+    EXPECT_EQ(at(108, 58), 40);  // red's top-left corner (centre 2, 2)
+    EXPECT_EQ(at(109, 59), 50);  // blue over red
+    EXPECT_EQ(at(114, 64), 1);   // the plane where process 2 would be
+    EXPECT_EQ(at(139, 79), 50);  // blue reaches the window's last pixel
+    EXPECT_EQ(at(140, 79), 0);   // and no further
     EXPECT_EQ(at(139, 80), 0);
     EXPECT_EQ(M(proc(2) + _painted_in_window), 0);
     EXPECT_EQ(M(proc(1) + _painted_in_window), 1);
@@ -496,7 +500,8 @@ TEST(ScrollFrame, FullScreenWindowKeepsTheBackgroundUnrestored) {
             ".global code\n.set restore_type = 1\nprogram main\n  npar 0\n  priv\n" +
             gfxtest::callp("define_region", {"1", "0", "0", std::to_string(c.width), "200"}) +
             "  push code\n  push4 16, 16, 0, 0\n  push 9\n  fun new_map\n  asipop\n" +
-            "  push2 0, 0\n  pushg code\n  push3 0, 1, 0\n  funp start_scroll\nloop:\n  frame\n  jmp loop\n";
+            "  push2 0, 0\n  pushg code\n  push3 0, 1, 0\n  funp start_scroll\nloop:\n  frame\n  "
+            "jmp loop\n";
         kortest::run_source_started(source, 3, [] {
             // The window paints nothing here, so the restore alone decides.
             painters.scroll = [](int) {};
@@ -511,7 +516,8 @@ TEST(ScrollFrame, FullScreenWindowKeepsTheBackgroundUnrestored) {
 // its mode-7 camera turns.
 TEST(WindowsExample, ScrollFollowsTheShip) {
     std::ifstream in(std::string(KOR_TEST_DATA) + "/../../examples/windows.kasm");
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string source((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     ASSERT_FALSE(source.empty());
     kortest::run_source(source, 40);
     EXPECT_EQ(iscroll[0].on, 2);
