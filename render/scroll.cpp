@@ -32,11 +32,23 @@ bool mask_shows(int32_t mask, int n) { return mask == 0 || (mask >> n & 1); }
 // A process id a window may follow: a record whose id word names it.
 bool live_process(int32_t p) { return (p & 1) && p >= id_init && p <= id_end && M(p + _id) == p; }
 
-// A process may not vanish under the code that is running it: the running
-// process and the callers waiting for it are marked killed, and go at the
-// start of the next frame like any killed process.
+// Whether p is the process running or one waiting for it to reach its
+// first frame (the odd `caller` links), which the interpreter resumes in
+// this same turn.
+bool in_running_chain(int32_t p) {
+    int32_t k = id;
+    for (int64_t n = int64_t{id_end} - id_init; (k & 1) && n >= -2; n -= iloc_len) {
+        if (k == p) return true;
+        k = M(k + _caller);
+    }
+    return false;
+}
+
+// A process may not vanish under the code that is running it: those are
+// marked killed, and go at the start of the next frame like any killed
+// process.
 void remove_process(int32_t p) {
-    if (p == id || M(p + _status) == 3) {
+    if (in_running_chain(p)) {
         M(p + _status) = 1;
         sched_epoch++;
     } else {

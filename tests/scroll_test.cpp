@@ -416,17 +416,24 @@ TEST_F(Scrolls, StoppingWindowsRemovesWhatNoWindowShows) {
     EXPECT_EQ(M(proc(3) + _status), 2);  // a screen process stays
 }
 
-// The process that stops its own last window is not taken from under the
-// code running it: it is marked killed and goes at the next frame start.
-TEST_F(Scrolls, TheRunningProcessIsKilledNotRemoved) {
+// The process that stops its own last window, and the one that created it
+// and waits for its first frame, are not taken from under the code running
+// them: they are marked killed and go at the next frame start. A process
+// suspended in another way goes at once.
+TEST_F(Scrolls, TheRunningProcessesAreKilledNotRemoved) {
     start(0, add(numbered_picture(320, 200)), 0, 1, 0, 0, 320, 200);
-    id = proc(0);
-    M(id + _id) = id;
-    M(id + _status) = 2;
-    M(id + _ctype) = 1;
+    for (int k = 0; k < 3; k++) {
+        M(proc(k) + _id) = proc(k);
+        M(proc(k) + _status) = k == 2 ? 3 : 2;
+        M(proc(k) + _ctype) = 1;
+    }
+    id = proc(1);
+    M(proc(1) + _caller) = proc(0);
     call_builtin(stop_scroll_n, {0});
-    EXPECT_EQ(M(id + _status), 1);
-    EXPECT_EQ(procesos, 4);
+    EXPECT_EQ(M(proc(1) + _status), 1);
+    EXPECT_EQ(M(proc(0) + _status), 1);
+    EXPECT_EQ(M(proc(2) + _status), 0);
+    EXPECT_EQ(procesos, 3);
     id = 0;
 }
 
