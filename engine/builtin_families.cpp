@@ -4,6 +4,7 @@
 #include "engine/frame.h"
 #include "engine/run.h"
 #include "lib/graphics.h"
+#include "lib/maths.h"
 #include "lib/palettes.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -23,6 +24,7 @@ void install_builtins() {
     add_draw_builtins();
     add_scroll_builtins();
     add_mode7_builtins();
+    add_maths_builtins();
 }
 
 }  // namespace kor

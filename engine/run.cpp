@@ -11,6 +11,7 @@
 #include "engine/frame.h"
 #include "engine/launcher.h"
 #include "lib/graphics.h"
+#include "lib/maths.h"
 #include "lib/palettes.h"
 #include "lib/resources.h"
 #include "platform/keyboard.h"
@@ -66,6 +67,7 @@ void inicializacion() {
     reset_windows();
     install_painters();
     init_graphics();
+    init_maths();
     build_video_modes();
     svmode();
     init_mouse();
