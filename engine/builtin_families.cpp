@@ -8,6 +8,7 @@
 #include "lib/palettes.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
+#include "render/collision.h"
 #include "render/mode7.h"
 #include "render/sprite.h"
 
@@ -25,6 +26,7 @@ void install_builtins() {
     add_scroll_builtins();
     add_mode7_builtins();
     add_maths_builtins();
+    add_collision_builtins();
 }
 
 }  // namespace kor

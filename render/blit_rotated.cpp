@@ -1,7 +1,8 @@
 // Rotated (and scaled) graphics: the four corners are turned around the
 // centre with 32-bit float set-up, then the quadrilateral is scan-converted
 // row by row between two chains of edges, each row texture-mapped with
-// 16.16 steps.
+// 16.16 steps. The collision twin (test_rotado) walks the same rows, and
+// sp_size gives the box of the turned corners.
 #include <algorithm>
 #include <cmath>
 
@@ -93,19 +94,20 @@ End end_at(const Chain& ch, int64_t row) {
     return {(ch.x + k * ch.dx) >> 16, ch.u + k * ch.du, ch.v + k * ch.dv};
 }
 
-// Paints `count` texels along a row from (u, v) by (du, dv); the
-// translucent instance is the engine's sp_scang.
-template <bool Ghost>
-void sp_scan(uint8_t* dst, int64_t count, const uint8_t* pixels, int64_t width, int64_t u,
+// Walks `count` texels along a row from (u, v) by (du, dv); painting, this
+// is the engine's sp_scan (sp_scang translucent), probing, test_scan.
+template <class Op>
+bool sp_scan(uint8_t* dst, int64_t count, const uint8_t* pixels, int64_t width, int64_t u,
              int64_t v, int64_t du, int64_t dv) {
     for (int64_t i = 0; i < count; i++, u += du, v += dv)
-        dst[i] = blend<Ghost>(pixels[width * (v >> 16) + (u >> 16)], dst[i]);
+        if (Op::put(pixels[width * (v >> 16) + (u >> 16)], dst[i])) return true;
+    return false;
 }
 
 // One row from l to r, cut to the clip window (a left cut of c pixels
-// starts the texture c steps in: sp_scanc, sp_scancg).
-template <bool Ghost>
-void sp_scanc(int64_t row, End l, End r, const uint8_t* pixels, int64_t width, int64_t height) {
+// starts the texture c steps in: sp_scanc, sp_scancg, test_scanc).
+template <class Op>
+bool sp_scanc(int64_t row, End l, End r, const uint8_t* pixels, int64_t width, int64_t height) {
     // Ends outside the texture (only from degenerate set-ups) are pulled in,
     // so that every texel read lies inside the graphic.
     const int64_t max_u = width * 65536 - 1, max_v = height * 65536 - 1;
@@ -123,7 +125,8 @@ void sp_scanc(int64_t row, End l, End r, const uint8_t* pixels, int64_t width, i
         first = clipx0;
     }
     int64_t last = std::min<int64_t>(r.x, clipx1 - 1);
-    sp_scan<Ghost>(copia + row * vga_an + first, last - first + 1, pixels, width, u, v, du, dv);
+    return sp_scan<Op>(copia + row * vga_an + first, last - first + 1, pixels, width, u, v, du,
+                       dv);
 }
 
 Quad turn_corners(int32_t x, int32_t y, int64_t width, int64_t height, int64_t cx, int64_t cy,
@@ -158,8 +161,8 @@ Quad turn_corners(int32_t x, int32_t y, int64_t width, int64_t height, int64_t c
     return q;
 }
 
-template <bool Ghost>
-void paint_quad(const Quad& q, const uint8_t* pixels, int64_t width, int64_t height,
+template <class Op>
+bool walk_quad(const Quad& q, const uint8_t* pixels, int64_t width, int64_t height,
                 int32_t flags) {
     int64_t top_row = *std::min_element(q.y, q.y + 4);
     int top = static_cast<int>(std::find(q.y, q.y + 4, top_row) - q.y);
@@ -176,9 +179,11 @@ void paint_quad(const Quad& q, const uint8_t* pixels, int64_t width, int64_t hei
         advance(a, q, row, width, height);
         advance(b, q, row, width, height);
         End l = end_at(left, row), r = end_at(right, row);
-        if (l.x < clipx1 && r.x >= clipx0 && l.x < r.x)
-            sp_scanc<Ghost>(row, l, r, pixels, width, height);
+        if (l.x < clipx1 && r.x >= clipx0 && l.x < r.x &&
+            sp_scanc<Op>(row, l, r, pixels, width, height))
+            return true;
     }
+    return false;
 }
 
 }  // namespace
@@ -192,9 +197,25 @@ void sp_rotado(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32
     y1s = clamp32(q.bottom);
     if (width <= 0 || height <= 0) return;
     if (flags & flag_ghost)
-        paint_quad<true>(q, pixels, width, height, flags);
+        walk_quad<Paint<true>>(q, pixels, width, height, flags);
     else
-        paint_quad<false>(q, pixels, width, height, flags);
+        walk_quad<Paint<false>>(q, pixels, width, height, flags);
+}
+
+bool test_rotado(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
+                 int32_t cx, int32_t cy, int32_t angle, int32_t size, int32_t flags) {
+    if (width <= 0 || height <= 0) return false;
+    Quad q = turn_corners(x, y, width, height, cx, cy, angle, size, flags);
+    return walk_quad<Probe>(q, pixels, width, height, flags);
+}
+
+void sp_size(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t cx, int32_t cy,
+             int32_t angle, int32_t size, int32_t flags) {
+    Quad q = turn_corners(x, y, width, height, cx, cy, angle, size, flags);
+    x = clamp32(*std::min_element(q.x, q.x + 4));
+    y = clamp32(*std::min_element(q.y, q.y + 4));
+    width = clamp32(*std::max_element(q.x, q.x + 4));
+    height = clamp32(q.bottom);
 }
 
 }  // namespace kor

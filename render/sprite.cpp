@@ -39,22 +39,13 @@ void draw_graphic(const uint8_t* r, int32_t x, int32_t y, int32_t angle, int32_t
         sp_unscaled(pixels, x, y, width, height, cx, cy, flags);
 }
 
-// A direction table at mem[xgraph]: a count h of 1..256, then h graph
-// codes, one per slice of the turn, the first centred on angle 0; a
-// negative code asks for that graphic mirrored. Writes the chosen graph,
-// the normalised angle and the mirror bit back into the record.
+// Writes the chosen graph, the normalised angle and the mirror bit back
+// into the record.
 bool choose_direction(int32_t p) {
-    int32_t table = M(p + _xgraph);
-    int32_t h = M(table);
-    if (h < 1 || h > 256) return false;
-    int32_t angle = M(p + _angle) % full_turn;
-    if (angle < 0) angle += full_turn;
-    M(p + _angle) = angle;
+    int32_t angle = M(p + _angle), code;
+    if (!direction_graph(M(p + _xgraph), angle, code)) return false;
+    M(p + _angle) = normal_angle(angle);
     M(p + _flags) &= ~flag_mirror_x;
-    int64_t i = (full_turn / (2 * h) + int64_t{angle}) * h / full_turn;
-    if (i >= h) i = 0;
-    int32_t code =
-        M(static_cast<int32_t>(static_cast<uint32_t>(table) + 1u + static_cast<uint32_t>(i)));
     if (code < 0) {
         code = static_cast<int32_t>(0u - static_cast<uint32_t>(code));
         M(p + _flags) |= flag_mirror_x;
@@ -74,6 +65,20 @@ void paint_mouse(int32_t box[4]) {
     box[1] = y0s;
     box[2] = x1s;
     box[3] = y1s;
+}
+
+int32_t normal_angle(int32_t angle) {
+    angle %= full_turn;
+    return angle < 0 ? angle + full_turn : angle;
+}
+
+bool direction_graph(int32_t table, int32_t angle, int32_t& code) {
+    int32_t h = M(table);
+    if (h < 1 || h > 256) return false;
+    int64_t i = (full_turn / (2 * h) + int64_t{normal_angle(angle)}) * h / full_turn;
+    if (i >= h) i = 0;
+    code = M(static_cast<int32_t>(static_cast<uint32_t>(table) + 1u + static_cast<uint32_t>(i)));
+    return true;
 }
 
 void graph_centre(const uint8_t* r, int32_t& cx, int32_t& cy) {

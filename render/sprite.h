@@ -59,6 +59,13 @@ private:
     int32_t an_, al_;
 };
 
+// A direction table at mem[table]: a count h of 1..256, then h graph codes,
+// one per slice of the turn, the first centred on angle 0; a negative code
+// asks for that graphic mirrored horizontally. The entry for `angle` (any
+// value; taken into 0..359999), or false when the count is outside 1..256.
+bool direction_graph(int32_t table, int32_t angle, int32_t& code);
+int32_t normal_angle(int32_t angle);
+
 // Centre of a graphic record: control point 0, unless it has none or that
 // point's x is 65535; then half its width and height.
 void graph_centre(const uint8_t* record, int32_t& cx, int32_t& cy);
@@ -87,5 +94,17 @@ void sp_rotado(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32
 // sp_normal, sp_cortado or nothing, and sets x0s..y1s.
 void sp_unscaled(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
                  int32_t cx, int32_t cy, int32_t flags);
+
+// ---- collision test twins ------------------------------------------------------
+// Each visits exactly the positions and source pixels its blitter would
+// draw with the same arguments (the translucent bit plays no part) and
+// stops at the first where the graphic's pixel and the byte of copia under
+// it are both non-zero: true then. Nothing is written.
+bool test_unscaled(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
+                   int32_t cx, int32_t cy, int32_t flags);
+bool test_escalado(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
+                   int32_t cx, int32_t cy, int32_t size, int32_t flags);
+bool test_rotado(const uint8_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height,
+                 int32_t cx, int32_t cy, int32_t angle, int32_t size, int32_t flags);
 
 }  // namespace kor
