@@ -6,6 +6,7 @@
 #include "lib/graphics.h"
 #include "lib/maths.h"
 #include "lib/palettes.h"
+#include "pathfind/pathfind.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "render/collision.h"
@@ -27,6 +28,7 @@ void install_builtins() {
     add_mode7_builtins();
     add_maths_builtins();
     add_collision_builtins();
+    add_path_builtins();
 }
 
 }  // namespace kor

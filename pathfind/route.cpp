@@ -1,0 +1,154 @@
+// From a finished search to way points: the walk back from the goal over
+// the costs, keeping a point only where the line of sight from the last
+// point kept is blocked, and the pixel line test it uses.
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "core/mem.h"
+#include "pathfind/pathfind.h"
+
+namespace kor {
+
+namespace {
+
+constexpr uint32_t lookahead_cost = 112;  // 8 diagonal steps
+constexpr int lookahead_steps = 8;
+
+struct Cell {
+    int32_t x, y;
+    bool operator==(const Cell&) const = default;
+};
+
+// Cost of a cell; cells off the map were never reached.
+uint32_t cost(int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= path.an || y >= path.al) return 0;
+    return distancias[y * path_side + x];
+}
+
+// One step back toward the start: the reached neighbour of least cost (the
+// later one on a tie), corners only between two reached sides. False when
+// none costs less than the cell itself.
+bool step_back(Cell& at) {
+    const int32_t x = at.x, y = at.y;
+    const Cell around[8] = {{x - 1, y},     {x + 1, y},     {x, y - 1},     {x, y + 1},
+                            {x - 1, y - 1}, {x - 1, y + 1}, {x + 1, y - 1}, {x + 1, y + 1}};
+    const bool left = cost(x - 1, y), right = cost(x + 1, y);
+    const bool up = cost(x, y - 1), down = cost(x, y + 1);
+    const bool corner_open[4] = {up && left, down && left, up && right, down && right};
+    const uint32_t here = cost(x, y);
+    uint32_t best = 0;
+    for (int k = 0; k < 8; k++) {
+        if (k >= 4 && !corner_open[k - 4]) continue;
+        uint32_t d = cost(around[k].x, around[k].y);
+        if (d != 0 && d <= here && (best == 0 || d <= best)) {
+            best = d;
+            at = around[k];
+        }
+    }
+    return best != 0 && best < here;
+}
+
+int32_t centre(int32_t cell) { return cell * path.tile + path.tile / 2; }
+
+bool blocked_pixel(int32_t x, int32_t y) {
+    if (x < 0 || y < 0) return true;
+    return !cell_free(x / path.tile, y / path.tile);
+}
+
+// The way points being written from the end of the caller's array.
+struct Route {
+    int32_t array, next;  // the next free pair, counting down; -1: full
+    int32_t lx, ly;       // the last point kept
+    bool emit(int32_t x, int32_t y) {
+        if (next < 0) return false;
+        M(array + 2 * next) = x;
+        M(array + 2 * next + 1) = y;
+        next--;
+        lx = x;
+        ly = y;
+        return true;
+    }
+};
+
+}  // namespace
+
+int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    path.choque_linea = 0;
+    if (x0 == x1 && y0 == y1) return 0;
+    const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
+    // The walk always runs toward the greater major coordinate; a line
+    // drawn the other way is walked from its end, which is tested first,
+    // and its first point is then the one left out.
+    const bool from_end = x_major ? x1 < x0 : y1 < y0;
+    if (from_end) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        if (blocked_pixel(x0, y0)) return path.choque_linea = 1;
+    }
+    const int32_t major = x_major ? x1 - x0 : y1 - y0;
+    const int32_t minor_d = x_major ? y1 - y0 : x1 - x0;
+    const int32_t minor = std::abs(minor_d), minor_step = minor_d < 0 ? -1 : 1;
+    int32_t err = 2 * minor - major, x = x0, y = y0;
+    const int32_t last = from_end ? major - 1 : major;
+    for (int32_t k = 1; k <= last; k++) {
+        (x_major ? x : y)++;
+        if (err > 0) {
+            (x_major ? y : x) += minor_step;
+            err += 2 * (minor - major);
+        } else {
+            err += 2 * minor;
+        }
+        if (blocked_pixel(x, y)) return path.choque_linea = 1;
+    }
+    return 0;
+}
+
+int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32_t tx,
+                         int32_t ty) {
+    if (n < 1) return 0;
+    Route route{array, n - 1, 0, 0};
+    route.emit(tx, ty);
+    const Cell start{path.ax, path.ay};
+    Cell at{path.bx, path.by};
+    for (;;) {
+        Cell next = at;
+        if (cost(at.x, at.y) <= lookahead_cost) {
+            if (!step_back(next)) return 0;
+            puede_ir(route.lx, route.ly, centre(next.x), centre(next.y));
+        } else {
+            // Up to eight steps, no further than the start; then the line
+            // to the farthest of 8, 4, 2, 1 steps that is clear, or to one
+            // step when none is.
+            Cell ahead[lookahead_steps + 1] = {at};
+            int reached = 0;
+            while (reached < lookahead_steps && !(ahead[reached] == start)) {
+                ahead[reached + 1] = ahead[reached];
+                if (!step_back(ahead[reached + 1])) return 0;
+                reached++;
+            }
+            int tested = -1;
+            for (int k : {8, 4, 2, 1}) {
+                int m = std::min(k, reached);
+                if (m == tested) continue;
+                tested = m;
+                next = ahead[m];
+                if (!puede_ir(route.lx, route.ly, centre(next.x), centre(next.y))) break;
+            }
+        }
+        if (next == start) {
+            if (path.choque_linea && !route.emit(centre(at.x), centre(at.y))) return 0;
+            break;
+        }
+        if (path.choque_linea && !route.emit(centre(at.x), centre(at.y))) return 0;
+        at = next;
+    }
+    if ((sx != centre(start.x) || sy != centre(start.y)) &&
+        puede_ir(route.lx, route.ly, sx, sy) && !route.emit(centre(start.x), centre(start.y)))
+        return 0;
+    const int32_t first = route.next + 1, count = n - first;
+    for (int32_t k = 0; k < 2 * count; k++) M(array + k) = M(array + 2 * first + k);
+    return count;
+}
+
+}  // namespace kor

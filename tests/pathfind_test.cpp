@@ -1,0 +1,260 @@
+// Path finding: routes traced by hand on small maps, the blocked goal and
+// the blocked start, routes that do not fit, squeezing between corners,
+// the line and cell tests at the plane's edges, and the walk back at the
+// map's edges and near the start.
+#include "pathfind/pathfind.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/mem.h"
+#include "core/vm.h"
+#include "lib/gfx_formats.h"
+#include "lib/graphics.h"
+#include "tests/gfx_fixtures.h"
+
+using namespace kor;
+using gfxtest::call_builtin;
+
+namespace {
+
+using Points = std::vector<std::array<int32_t, 2>>;
+
+class PathFinding : public ::testing::Test {
+protected:
+    static constexpr int32_t self = 10001, array = 15000;
+
+    void SetUp() override {
+        ASSERT_TRUE(mem_alloc(20000));
+        init_graphics();
+        id = self;
+    }
+    void TearDown() override { init_graphics(); }
+
+    // A map from rows of '.' (free) and '#' (blocked); its graph code.
+    int32_t map(const std::vector<std::string>& rows) {
+        int32_t w = static_cast<int32_t>(rows[0].size()), h = static_cast<int32_t>(rows.size());
+        std::vector<uint8_t> block(map_record_at + 64 + static_cast<size_t>(w * h));
+        uint8_t* r = block.data() + map_record_at;
+        std::memcpy(r + 52, &w, 4);
+        std::memcpy(r + 56, &h, 4);
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++) r[64 + y * w + x] = rows[y][x] == '#' ? 3 : 0;
+        return place_map(std::move(block));
+    }
+    uint8_t cell(int32_t graph, int32_t x, int32_t y) {
+        const uint8_t* r = graph_record(0, graph);
+        return graph_pixels(r)[y * graph_width(r) + x];
+    }
+    void at(int32_t x, int32_t y) {
+        M(self + _x) = x;
+        M(self + _y) = y;
+    }
+    // path_find from the process's position; the points written.
+    Points find(int32_t graph, int32_t tile, int32_t tx, int32_t ty, int32_t words = 40,
+                int32_t mode = 0) {
+        for (int32_t k = 0; k < 40; k++) M(array + k) = -7;
+        int32_t n = call_builtin(84, {mode, 0, graph, tile, tx, ty, array, words});
+        Points pts;
+        for (int32_t k = 0; k < n; k++) pts.push_back({M(array + 2 * k), M(array + 2 * k + 1)});
+        return pts;
+    }
+};
+
+TEST_F(PathFinding, RoutesTracedByHand) {
+    int32_t open = map({"..........", "..........", ".........."});
+    int32_t post = map({".....", ".#...", "....."});
+    struct RouteCase {
+        const char* what;
+        int32_t graph, tile, sx, sy, tx, ty;
+        Points route;
+    } cases[] = {
+        {"a straight route is the target alone", open, 10, 15, 15, 85, 15, {{85, 15}}},
+        {"a diagonal one too", open, 10, 5, 5, 95, 25, {{95, 25}}},
+        {"around a post: one corner", post, 1, 0, 1, 2, 1, {{0, 2}, {2, 1}}},
+        {"off-centre start in sight of the last corner", post, 10, 2, 17, 25, 15,
+         {{15, 25}, {25, 15}}},
+        {"same cell: the target", open, 10, 12, 13, 17, 18, {{17, 18}}},
+    };
+    for (int mode : {0, 1}) {
+        for (const RouteCase& c : cases) {
+            at(c.sx, c.sy);
+            EXPECT_EQ(find(c.graph, c.tile, c.tx, c.ty, 40, mode), c.route)
+                << c.what << ", mode " << mode;
+        }
+    }
+}
+
+TEST_F(PathFinding, BlockedGoalMovesToAFreeSide) {
+    int32_t m = map({".....", "...#.", "....."});
+    struct GoalCase {
+        int32_t sx, sy;
+        Points route;
+    } cases[] = {
+        {5, 15, {{29, 15}}},  // from the left, level: the left side first
+        {45, 15, {{40, 15}}}, // from the right: the right side, its first pixel
+        {5, 5, {{29, 15}}},   // from above and left: left, then up
+    };
+    for (const GoalCase& c : cases) {
+        at(c.sx, c.sy);
+        EXPECT_EQ(find(m, 10, 35, 15), c.route) << c.sx << "," << c.sy;
+    }
+    int32_t walled = map({".#.", "###", ".#."});
+    at(25, 25);
+    EXPECT_EQ(find(walled, 10, 15, 15), Points{}) << "no free side";
+    EXPECT_EQ(find(walled, 10, 5, 5), Points{}) << "a free cell that cannot be reached";
+}
+
+TEST_F(PathFinding, BlockedStartIsSearchedFromAndStaysBlocked) {
+    int32_t m = map({".....", "#....", "....."});
+    at(0, 1);
+    EXPECT_EQ(find(m, 1, 4, 1), (Points{{4, 1}}));
+    EXPECT_EQ(cell(m, 0, 1), 3);
+    at(0, 1);
+    EXPECT_EQ(find(m, 1, 4, 1, 40, 1), (Points{{4, 1}}));
+    EXPECT_EQ(cell(m, 0, 1), 3);
+}
+
+TEST_F(PathFinding, RouteLongerThanTheArrayGivesNothing) {
+    int32_t post = map({".....", ".#...", "....."});
+    at(0, 1);
+    EXPECT_EQ(find(post, 1, 2, 1, 4).size(), 2u);
+    at(0, 1);
+    EXPECT_EQ(find(post, 1, 2, 1, 3).size(), 0u) << "room for one point only";
+    at(12, 13);
+    int32_t open = map({"...", "..."});
+    EXPECT_EQ(find(open, 10, 17, 18, 1).size(), 0u) << "same cell, no room";
+    EXPECT_EQ(find(open, 10, 17, 18, 2).size(), 1u);
+}
+
+TEST_F(PathFinding, NoSqueezingBetweenCorners) {
+    int32_t m = map({".#.", "#..", "..."});
+    at(0, 0);
+    EXPECT_EQ(find(m, 1, 2, 2), Points{});
+    at(0, 0);
+    EXPECT_EQ(find(m, 1, 2, 2, 40, 1), Points{});
+}
+
+TEST_F(PathFinding, LinesAndCellsAtThePlaneEdges) {
+    int32_t m = map({"....", "..#.", "...."});  // tile 10: a 40 x 30 plane
+    struct EdgeCase {
+        const char* builtin;
+        int32_t sx, sy, x, y, result;
+    } cases[] = {
+        {"path_free", 0, 0, 39, 29, 1},  {"path_free", 0, 0, 40, 5, 0},
+        {"path_free", 0, 0, 5, 30, 0},   {"path_free", 0, 0, -1, 5, 0},
+        {"path_free", 0, 0, 25, 15, 0},  {"path_free", 0, 0, 19, 15, 1},
+        {"path_line", 5, 5, 35, 5, 1},   {"path_line", 5, 15, 35, 15, 0},
+        {"path_line", 35, 15, 5, 15, 0}, {"path_line", 5, 25, 39, 29, 1},
+        {"path_line", 5, 5, 40, 5, 0},   {"path_line", 40, 5, 5, 5, 0},
+        {"path_line", 5, 5, 5, 5, 1},    {"path_line", 19, 5, 19, 29, 1},
+        {"path_line", 20, 5, 20, 29, 0},
+    };
+    for (const EdgeCase& c : cases) {
+        at(c.sx, c.sy);
+        int number = std::string(c.builtin) == "path_free" ? 86 : 85;
+        EXPECT_EQ(call_builtin(number, {0, m, 10, c.x, c.y}), c.result)
+            << c.builtin << " from " << c.sx << "," << c.sy << " to " << c.x << "," << c.y;
+    }
+}
+
+// The walk back reads the costs of cells beside the map's edges: on a map
+// as wide as the search arrays the cell left of column 0 is the last one of
+// the row above, which must not count as a way back.
+TEST_F(PathFinding, WalkBackStaysOnTheMap) {
+    std::vector<std::string> rows(3, std::string(path_side, '.'));
+    rows[0][100] = rows[1][100] = '#';
+    int32_t m = map(rows);
+    at(path_side - 1, 0);
+    Points route = find(m, 1, 0, 1, 40, 1);
+    ASSERT_GE(route.size(), 2u);
+    EXPECT_EQ(route.back(), (std::array<int32_t, 2>{0, 1}));
+    bool below_the_wall = false;
+    for (const auto& p : route) below_the_wall |= p[1] == 2;
+    EXPECT_TRUE(below_the_wall) << "the route must pass under the wall";
+}
+
+// Costs are those of first insertion, so eight steps back from a cell far
+// from the start in cost can reach the start sooner: the walk stops there.
+TEST_F(PathFinding, LookaheadStopsAtTheStart) {
+    int32_t m = map({"......"});
+    ASSERT_EQ(carga_mapa(0, m, 10), 0);
+    ASSERT_TRUE(init_find());
+    std::memset(distancias, 0, sizeof(uint32_t) * path_side * path_side);
+    const uint32_t costs[] = {1, 20, 50, 200};
+    for (int x = 0; x < 4; x++) distancias[x] = costs[x];
+    path.ax = path.ay = path.by = 0;
+    path.bx = 3;
+    EXPECT_EQ(calcula_vertices(array, 4, 5, 5, 35, 5), 1);
+    EXPECT_EQ(M(array), 35);
+    EXPECT_EQ(M(array + 1), 5);
+}
+
+TEST_F(PathFinding, MazeRouteKeepsToFreeCells) {
+    // A serpentine: walls across the map with a gap alternately at each end.
+    std::vector<std::string> rows(41, std::string(40, '.'));
+    for (int y = 1; y < 41; y += 2)
+        for (int x = 0; x < 40; x++)
+            if ((y / 2) % 2 ? x != 0 : x != 39) rows[y][x] = '#';
+    int32_t m = map(rows);
+    for (int mode : {0, 1}) {
+        at(5, 5);
+        Points route = find(m, 10, 395, 405, 200, mode);
+        ASSERT_FALSE(route.empty()) << "mode " << mode;
+        EXPECT_EQ(route.back(), (std::array<int32_t, 2>{395, 405}));
+        for (const auto& p : route) EXPECT_EQ(cell(m, p[0] / 10, p[1] / 10), 0);
+        EXPECT_GE(route.size(), 20u) << "a corner at each wall at least";
+    }
+}
+
+TEST(PathBuiltins, ErrorNumbers) {
+    using gfxtest::call;
+    using gfxtest::ignore;
+    using gfxtest::r;
+    using gfxtest::reached;
+    const std::string map = call(9, "new_map", {"5", "4", "2", "1", "0"});
+    struct ErrorCase {
+        std::string builtin;
+        std::vector<std::string> args;
+        int32_t error;
+    } cases[] = {
+        {"path_find", {"0", "0", "1000", "10", "5", "5", "0", "10"}, 122},
+        {"path_find", {"0", "0", "1000", "10", "5", "5", "r1", "-2000"}, 122},
+        {"path_find", {"0", "0", "1000", "0", "5", "5", "r1", "4"}, 151},
+        {"path_find", {"0", "0", "1000", "257", "5", "5", "r1", "4"}, 151},
+        {"path_find", {"0", "64", "1", "10", "5", "5", "r1", "4"}, 109},
+        {"path_find", {"0", "-1", "1", "10", "5", "5", "r1", "4"}, 109},
+        {"path_find", {"0", "0", "2000", "10", "5", "5", "r1", "4"}, 110},
+        {"path_find", {"0", "1", "1000", "10", "5", "5", "r1", "4"}, 110},
+        {"path_find", {"0", "1", "5", "10", "5", "5", "r1", "4"}, 111},
+        {"path_find", {"0", "0", "1500", "10", "5", "5", "r1", "4"}, 121},
+        {"path_line", {"64", "1", "10", "5", "5"}, 109},
+        {"path_line", {"0", "1000", "300", "5", "5"}, 151},
+        {"path_free", {"0", "0", "10", "5", "5"}, 110},
+        {"path_free", {"1", "5", "10", "5", "5"}, 111},
+    };
+    for (const ErrorCase& c : cases) {
+        std::string body = map + "  push r0\n";
+        for (const std::string& a : c.args) body += "  push " + a + "\n";
+        body += "  fun " + c.builtin + "\n  asipop\n";
+        gfxtest::run_body(body);
+        EXPECT_FALSE(reached()) << c.builtin << ": error " << c.error << " not raised";
+        gfxtest::run_body("  push r0\n  push 77\n  asipop\n" + ignore(c.error) + body);
+        EXPECT_TRUE(reached()) << c.builtin << ": another error than " << c.error;
+        EXPECT_EQ(r(0), 0) << c.builtin;
+    }
+    // A map wider than the search arrays.
+    const std::string wide = call(9, "new_map", {"255", "4", "2", "1", "0"});
+    const std::string body = wide + call(0, "path_free", {"0", "1000", "1", "5", "5"});
+    gfxtest::run_body(body);
+    EXPECT_FALSE(reached());
+    gfxtest::run_body(ignore(152) + body);
+    EXPECT_TRUE(reached());
+}
+
+}  // namespace
