@@ -71,6 +71,29 @@ struct Route {
     }
 };
 
+// The walk back from the current cell, cells[0]: the cells after it are
+// worked out once each, however often the lookahead looks at them.
+struct Trail {
+    Cell cells[lookahead_steps + 1];
+    int known;  // cells worked out past cells[0]
+    // Works out up to n steps, stopping at the start; how many there are
+    // (fewer also when no way back is left, which a finished search never
+    // leaves).
+    int extend(int n, const Cell& start) {
+        while (known < n && !(cells[known] == start)) {
+            Cell next = cells[known];
+            if (!step_back(next)) break;
+            cells[++known] = next;
+        }
+        return std::min(known, n);
+    }
+    // Makes the cell m steps on the current one.
+    void drop(int m) {
+        std::copy(cells + m, cells + known + 1, cells);
+        known -= m;
+    }
+};
+
 }  // namespace
 
 int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -110,38 +133,33 @@ int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32
     Route route{array, n - 1, 0, 0};
     route.emit(tx, ty);
     const Cell start{path.ax, path.ay};
-    Cell at{path.bx, path.by};
+    Trail trail{{{path.bx, path.by}}, 0};
     for (;;) {
-        Cell next = at;
+        const Cell at = trail.cells[0];
+        int taken;
         if (cost(at.x, at.y) <= lookahead_cost) {
-            if (!step_back(next)) return 0;
-            puede_ir(route.lx, route.ly, centre(next.x), centre(next.y));
+            if (trail.extend(1, start) < 1) return 0;
+            taken = 1;
+            puede_ir(route.lx, route.ly, centre(trail.cells[1].x), centre(trail.cells[1].y));
         } else {
             // Up to eight steps, no further than the start; then the line
             // to the farthest of 8, 4, 2, 1 steps that is clear, or to one
             // step when none is.
-            Cell ahead[lookahead_steps + 1] = {at};
-            int reached = 0;
-            while (reached < lookahead_steps && !(ahead[reached] == start)) {
-                ahead[reached + 1] = ahead[reached];
-                if (!step_back(ahead[reached + 1])) return 0;
-                reached++;
-            }
-            int tested = -1;
+            int reached = trail.extend(lookahead_steps, start);
+            if (reached < 1) return 0;
+            taken = -1;
             for (int k : {8, 4, 2, 1}) {
                 int m = std::min(k, reached);
-                if (m == tested) continue;
-                tested = m;
-                next = ahead[m];
-                if (!puede_ir(route.lx, route.ly, centre(next.x), centre(next.y))) break;
+                if (m == taken) continue;
+                taken = m;
+                const Cell& c = trail.cells[m];
+                if (!puede_ir(route.lx, route.ly, centre(c.x), centre(c.y))) break;
             }
         }
-        if (next == start) {
-            if (path.choque_linea && !route.emit(centre(at.x), centre(at.y))) return 0;
-            break;
-        }
+        const bool arrived = trail.cells[taken] == start;
         if (path.choque_linea && !route.emit(centre(at.x), centre(at.y))) return 0;
-        at = next;
+        if (arrived) break;
+        trail.drop(taken);
     }
     if ((sx != centre(start.x) || sy != centre(start.y)) &&
         puede_ir(route.lx, route.ly, sx, sy) && !route.emit(centre(start.x), centre(start.y)))
