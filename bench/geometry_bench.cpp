@@ -1,10 +1,11 @@
 // Collision of one process against a thousand candidates of its type that
 // its box misses (the cost of one call), and path_find across a 254 x 254
-// maze (the cost of one search), both through the built-in dispatcher.
+// maze of one-cell corridors (the cost of one search), both through the built-in dispatcher.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/builtins.h"
@@ -90,6 +91,7 @@ BENCHMARK(BM_CollisionMisses)->Arg(0)->Arg(50)->Unit(benchmark::kMicrosecond);
 // cells of a 254 x 254 map; the route runs corner to corner.
 void BM_PathFindMaze(benchmark::State& state) {
     const int32_t mode = static_cast<int32_t>(state.range(0));
+    const int32_t tile = static_cast<int32_t>(state.range(1));
     constexpr int32_t side = 254, array = 50000, words = 40000;
     mem_alloc(100000);
     init_graphics();
@@ -119,19 +121,21 @@ void BM_PathFindMaze(benchmark::State& state) {
     }
     int32_t graph = add_graphic(side, side, cells);
     id = 1001;
-    mem[id + _x] = 0;
-    mem[id + _y] = 0;
+    mem[id + _x] = tile / 2;
+    mem[id + _y] = tile / 2;
     int32_t points = 0;
     for (auto _ : state) {
-        const int32_t args[8] = {mode, 0, graph, 1, 252, 252, array, words};
+        const int32_t far = 252 * tile + tile / 2;
+        const int32_t args[8] = {mode, 0, graph, tile, far, far, array, words};
         std::memcpy(pila + 1, args, sizeof args);
         points = dispatch(84, 8);
         if (points == 0) state.SkipWithError("no route");
     }
     state.counters["points"] = points;
-    state.SetLabel(mode == 0 ? "best estimate first" : "least cost first");
+    state.SetLabel(std::string(mode == 0 ? "best estimate first" : "least cost first") +
+                   ", tile " + std::to_string(tile));
     init_graphics();
 }
-BENCHMARK(BM_PathFindMaze)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PathFindMaze)->ArgsProduct({{0, 1}, {1, 16}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -40,7 +40,9 @@ extern PathSearch path;
 // not loaded, 121 no graphic, 152 map size).
 int32_t carga_mapa(int32_t file, int32_t graph, int32_t tile);
 bool on_plane(int32_t x, int32_t y);
-bool cell_free(int32_t x, int32_t y);
+inline bool cell_free(int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < path.an && y < path.al && path.mapa[y * path.an + x] == 0;
+}
 
 // Allocates the search arrays once; false when memory is short.
 bool init_find();

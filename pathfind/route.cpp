@@ -51,10 +51,26 @@ bool step_back(Cell& at) {
 
 int32_t centre(int32_t cell) { return cell * path.tile + path.tile / 2; }
 
-bool blocked_pixel(int32_t x, int32_t y) {
-    if (x < 0 || y < 0) return true;
-    return !cell_free(x / path.tile, y / path.tile);
-}
+// A pixel coordinate of the plane moved one pixel at a time, kept as its
+// cell and the offset inside it (the plane has no negative coordinates).
+struct Axis {
+    int32_t cell, rest;
+    explicit Axis(int32_t v) : cell(v / path.tile), rest(v % path.tile) {}
+    // True when the pixel moved into another cell.
+    bool step(int32_t d) {
+        rest += d;
+        if (rest == path.tile) {
+            rest = 0;
+            cell++;
+        } else if (rest < 0) {
+            rest = path.tile - 1;
+            cell--;
+        } else {
+            return false;
+        }
+        return true;
+    }
+};
 
 // The way points being written from the end of the caller's array.
 struct Route {
@@ -107,22 +123,29 @@ int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (from_end) {
         std::swap(x0, x1);
         std::swap(y0, y1);
-        if (blocked_pixel(x0, y0)) return path.choque_linea = 1;
     }
     const int32_t major = x_major ? x1 - x0 : y1 - y0;
     const int32_t minor_d = x_major ? y1 - y0 : x1 - x0;
     const int32_t minor = std::abs(minor_d), minor_step = minor_d < 0 ? -1 : 1;
-    int32_t err = 2 * minor - major, x = x0, y = y0;
+    Axis x(x0), y(y0);
+    Axis& along = x_major ? x : y;
+    Axis& across = x_major ? y : x;
+    if (from_end && !cell_free(x.cell, y.cell)) return path.choque_linea = 1;
+    int32_t err = 2 * minor - major;
     const int32_t last = from_end ? major - 1 : major;
+    // A pixel in the same cell as the pixel tested before it needs no test
+    // of its own; the first point, when it is not tested, is no such pixel.
+    bool moved = !from_end;
     for (int32_t k = 1; k <= last; k++) {
-        (x_major ? x : y)++;
+        moved |= along.step(1);
         if (err > 0) {
-            (x_major ? y : x) += minor_step;
+            moved |= across.step(minor_step);
             err += 2 * (minor - major);
         } else {
             err += 2 * minor;
         }
-        if (blocked_pixel(x, y)) return path.choque_linea = 1;
+        if (moved && !cell_free(x.cell, y.cell)) return path.choque_linea = 1;
+        moved = false;
     }
     return 0;
 }

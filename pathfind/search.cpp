@@ -42,30 +42,27 @@ void add(int32_t nx, int32_t ny, int32_t step) {
     if (n == path.b) path.fin = true;
 }
 
-void consider(int32_t nx, int32_t ny, int32_t step) {
-    if (cell_free(nx, ny) && distancias[ny * path_side + nx] == 0) add(nx, ny, step);
+// Adds a free cell not reached yet.
+void consider(bool free, int32_t nx, int32_t ny, int32_t step) {
+    if (free && distancias[ny * path_side + nx] == 0) add(nx, ny, step);
 }
 
 // The four sides, then the corners whose two sides are both open.
 void expand() {
     const int32_t x = path.cx, y = path.cy;
-    consider(x - 1, y, straight);
-    consider(x + 1, y, straight);
-    consider(x, y - 1, straight);
-    consider(x, y + 1, straight);
     const bool left = cell_free(x - 1, y), right = cell_free(x + 1, y);
     const bool up = cell_free(x, y - 1), down = cell_free(x, y + 1);
-    if (up && left) consider(x - 1, y - 1, diagonal);
-    if (down && left) consider(x - 1, y + 1, diagonal);
-    if (up && right) consider(x + 1, y - 1, diagonal);
-    if (down && right) consider(x + 1, y + 1, diagonal);
+    consider(left, x - 1, y, straight);
+    consider(right, x + 1, y, straight);
+    consider(up, x, y - 1, straight);
+    consider(down, x, y + 1, straight);
+    if (up && left) consider(cell_free(x - 1, y - 1), x - 1, y - 1, diagonal);
+    if (down && left) consider(cell_free(x - 1, y + 1), x - 1, y + 1, diagonal);
+    if (up && right) consider(cell_free(x + 1, y - 1), x + 1, y - 1, diagonal);
+    if (down && right) consider(cell_free(x + 1, y + 1), x + 1, y + 1, diagonal);
 }
 
 }  // namespace
-
-bool cell_free(int32_t x, int32_t y) {
-    return x >= 0 && y >= 0 && x < path.an && y < path.al && path.mapa[y * path.an + x] == 0;
-}
 
 bool init_find() {
     if (distancias) return true;

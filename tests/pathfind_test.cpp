@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/builtins.h"
@@ -193,6 +196,55 @@ TEST_F(PathFinding, LookaheadStopsAtTheStart) {
     EXPECT_EQ(calcula_vertices(array, 4, 5, 5, 35, 5), 1);
     EXPECT_EQ(M(array), 35);
     EXPECT_EQ(M(array + 1), 5);
+}
+
+// The line test against a plain model: walk the pixels one by one, from
+// the end with the smaller major coordinate, and look up each one's cell.
+int32_t line_model(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (x0 == x1 && y0 == y1) return 0;
+    bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
+    bool from_end = x_major ? x1 < x0 : y1 < y0;
+    if (from_end) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    int32_t major = x_major ? x1 - x0 : y1 - y0, d = x_major ? y1 - y0 : x1 - x0;
+    int32_t minor = std::abs(d), err = 2 * minor - major, x = x0, y = y0;
+    std::vector<std::array<int32_t, 2>> pixels;
+    if (from_end) pixels.push_back({x, y});
+    for (int32_t k = 1; k <= major; k++) {
+        (x_major ? x : y)++;
+        if (err > 0) {
+            (x_major ? y : x) += d < 0 ? -1 : 1;
+            err += 2 * (minor - major);
+        } else {
+            err += 2 * minor;
+        }
+        if (!(from_end && k == major)) pixels.push_back({x, y});
+    }
+    for (const auto& p : pixels)
+        if (!cell_free(p[0] / path.tile, p[1] / path.tile)) return 1;
+    return 0;
+}
+
+TEST_F(PathFinding, LineTestMatchesThePixelModel) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; round++) {
+        std::vector<std::string> rows(9, std::string(12, '.'));
+        for (auto& row : rows)
+            for (char& c : row) c = rng() % 5 ? '.' : '#';
+        int32_t tile = 1 + static_cast<int32_t>(rng() % 7);
+        ASSERT_EQ(carga_mapa(0, map(rows), tile), 0);
+        for (int n = 0; n < 200; n++) {
+            int32_t x0 = static_cast<int32_t>(rng() % static_cast<uint32_t>(12 * tile));
+            int32_t y0 = static_cast<int32_t>(rng() % static_cast<uint32_t>(9 * tile));
+            int32_t x1 = static_cast<int32_t>(rng() % static_cast<uint32_t>(12 * tile));
+            int32_t y1 = static_cast<int32_t>(rng() % static_cast<uint32_t>(9 * tile));
+            ASSERT_EQ(puede_ir(x0, y0, x1, y1), line_model(x0, y0, x1, y1))
+                << "tile " << tile << ": " << x0 << "," << y0 << " to " << x1 << "," << y1;
+            EXPECT_EQ(path.choque_linea, line_model(x0, y0, x1, y1));
+        }
+    }
 }
 
 TEST_F(PathFinding, MazeRouteKeepsToFreeCells) {
