@@ -19,7 +19,7 @@ namespace kor {
 
 namespace {
 
-constexpr int32_t max_windows = 10;
+constexpr int32_t scroll_windows = 10;
 // A direction table whose count is outside 1..256: the built-in stops and
 // leaves its first argument where its result goes.
 constexpr int32_t bad_directions = -1;
@@ -108,7 +108,7 @@ bool shown_in(int32_t p, int32_t k) {
 
 // The first open scroll window that shows process p, or -1.
 int32_t first_window(int32_t p, WindowView& view) {
-    for (int32_t k = 0; k < max_windows; k++)
+    for (int32_t k = 0; k < scroll_windows; k++)
         if (shown_in(p, k) && scroll_view(k, view)) return k;
     return -1;
 }
@@ -201,8 +201,8 @@ int32_t comprobar_colisiones(int32_t type, int64_t start, const Box& box, int32_
         if (ctype == 1) {
             WindowView v = view;
             if (window >= 0 ? !shown_in(q, window) : first_window(q, v) < 0) continue;
-            dx = int64_t{v.x} - v.x0;
-            dy = int64_t{v.y} - v.y0;
+            dx = v.dx;
+            dy = v.dy;
         }
         Placed s;
         if (place(q, s) != 0) continue;
@@ -261,10 +261,8 @@ void collision() {
     if (M(id + _ctype) == 1) {
         window = first_window(id, view);
         if (window >= 0)
-            pila[sp] = comprobar_colisiones(type, start,
-                                            moved(box, int64_t{view.x} - view.x0,
-                                                  int64_t{view.y} - view.y0),
-                                            window, view);
+            pila[sp] =
+                comprobar_colisiones(type, start, moved(box, view.dx, view.dy), window, view);
     } else {
         pila[sp] = comprobar_colisiones(type, start, box, window, view);
     }
@@ -305,10 +303,10 @@ void out_region() {
     if (ctype == 0) {
         outside = !meets_region(b.x0, b.y0, w, h, reg);
     } else if (ctype == 1) {
-        for (int32_t k = 0; k < max_windows && outside; k++) {
+        for (int32_t k = 0; k < scroll_windows && outside; k++) {
             WindowView v;
             if (!shown_in(p, k) || !scroll_view(k, v)) continue;
-            int64_t left = int64_t{b.x0} + v.x - v.x0, top = int64_t{b.y0} + v.y - v.y0;
+            int64_t left = int64_t{b.x0} + v.dx, top = int64_t{b.y0} + v.dy;
             int64_t x0 = std::max<int64_t>(left, v.x), y0 = std::max<int64_t>(top, v.y);
             int64_t x1 = std::min<int64_t>(left + w, int64_t{v.x} + v.an);
             int64_t y1 = std::min<int64_t>(top + h, int64_t{v.y} + v.al);
