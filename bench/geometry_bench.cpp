@@ -3,9 +3,11 @@
 // maze of one-cell corridors (the cost of one search), both through the built-in dispatcher.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/builtins.h"
@@ -87,12 +89,35 @@ void BM_CollisionMisses(benchmark::State& state) {
 }
 BENCHMARK(BM_CollisionMisses)->Arg(0)->Arg(50)->Unit(benchmark::kMicrosecond);
 
+// The route corner to corner across a map; the array has room for 20000
+// points.
+void search(benchmark::State& state, const std::vector<uint8_t>& cells, int32_t mode,
+            int32_t tile) {
+    constexpr int32_t side = 254, array = 50000, words = 40000;
+    int32_t graph = add_graphic(side, side, cells);
+    id = 1001;
+    mem[id + _x] = tile / 2;
+    mem[id + _y] = tile / 2;
+    int32_t points = 0;
+    for (auto _ : state) {
+        const int32_t far = 252 * tile + tile / 2;
+        const int32_t args[8] = {mode, 0, graph, tile, far, far, array, words};
+        std::memcpy(pila + 1, args, sizeof args);
+        points = dispatch(84, 8);
+        if (points == 0) state.SkipWithError("no route");
+    }
+    state.counters["points"] = points;
+    state.SetLabel(std::string(mode == 0 ? "best estimate first" : "least cost first") +
+                   ", tile " + std::to_string(tile));
+    init_graphics();
+}
+
 // A maze of one-cell corridors carved by a depth-first walk over the even
 // cells of a 254 x 254 map; the route runs corner to corner.
 void BM_PathFindMaze(benchmark::State& state) {
     const int32_t mode = static_cast<int32_t>(state.range(0));
     const int32_t tile = static_cast<int32_t>(state.range(1));
-    constexpr int32_t side = 254, array = 50000, words = 40000;
+    constexpr int32_t side = 254;
     mem_alloc(100000);
     init_graphics();
     install_builtins();
@@ -119,23 +144,31 @@ void BM_PathFindMaze(benchmark::State& state) {
         cells[ny * side + nx] = 0;
         stack.push_back({nx, ny});
     }
-    int32_t graph = add_graphic(side, side, cells);
-    id = 1001;
-    mem[id + _x] = tile / 2;
-    mem[id + _y] = tile / 2;
-    int32_t points = 0;
-    for (auto _ : state) {
-        const int32_t far = 252 * tile + tile / 2;
-        const int32_t args[8] = {mode, 0, graph, tile, far, far, array, words};
-        std::memcpy(pila + 1, args, sizeof args);
-        points = dispatch(84, 8);
-        if (points == 0) state.SkipWithError("no route");
-    }
-    state.counters["points"] = points;
-    state.SetLabel(std::string(mode == 0 ? "best estimate first" : "least cost first") +
-                   ", tile " + std::to_string(tile));
-    init_graphics();
+    search(state, cells, mode, tile);
 }
 BENCHMARK(BM_PathFindMaze)->ArgsProduct({{0, 1}, {1, 16}})->Unit(benchmark::kMicrosecond);
+
+// A map of scattered blocks (walls of 1 to 20 cells, a quarter of the map
+// covered) with the corners kept free.
+void BM_PathFindBlocks(benchmark::State& state) {
+    constexpr int32_t side = 254;
+    mem_alloc(100000);
+    init_graphics();
+    install_builtins();
+    std::vector<uint8_t> cells(side * side, 0);
+    std::mt19937 rng(13);
+    for (int n = 0; n < 700; n++) {
+        int32_t x = static_cast<int32_t>(rng() % side), y = static_cast<int32_t>(rng() % side);
+        int32_t w = 1 + static_cast<int32_t>(rng() % 20), h = 1 + static_cast<int32_t>(rng() % 3);
+        if (rng() % 2) std::swap(w, h);
+        for (int32_t j = y; j < std::min(side, y + h); j++)
+            for (int32_t i = x; i < std::min(side, x + w); i++) cells[j * side + i] = 1;
+    }
+    for (int32_t k : {0, 250})
+        for (int32_t j = k; j < k + 4; j++)
+            for (int32_t i = k; i < k + 4; i++) cells[j * side + i] = 0;
+    search(state, cells, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+}
+BENCHMARK(BM_PathFindBlocks)->ArgsProduct({{0, 1}, {1, 16}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

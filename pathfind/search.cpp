@@ -21,6 +21,13 @@ constexpr int32_t straight = 10, diagonal = 14;
 
 uint32_t key(int32_t n) { return path.modo == 0 ? distancias2[n] : distancias[n]; }
 
+// Where the last side and the last corner step were filed: the list after
+// the current cell is sorted, so a cell filed there with a smaller key than
+// a new one still has every cell before it smaller too, and the walk for
+// the new one may start at it. Dropped when the current cell passes it.
+constexpr int32_t no_hint = -1;
+int32_t hint[2];
+
 // Reaches cell (nx, ny) from the current cell and files it in the open
 // list after the current cell, before the first cell whose key is not
 // smaller (so the newest cell wins ties).
@@ -32,13 +39,16 @@ void add(int32_t nx, int32_t ny, int32_t step) {
         distancias2[n] = static_cast<uint16_t>(std::max(dx, dy) + std::min(dx, dy) / 4);
     }
     const uint32_t k = key(n);
-    int32_t before = path.c, after = siguientes[path.c];
+    int32_t& h = hint[step == diagonal];
+    int32_t before = h != no_hint && key(h) < k ? h : path.c;
+    int32_t after = siguientes[before];
     while (after != path_end && key(after) < k) {
         before = after;
         after = siguientes[after];
     }
     siguientes[n] = static_cast<uint16_t>(after);
     siguientes[before] = static_cast<uint16_t>(n);
+    h = before;
     if (n == path.b) path.fin = true;
 }
 
@@ -90,8 +100,11 @@ bool busca() {
     siguientes[path.c] = path_end;
     distancias[path.c] = 1;
     path.fin = false;
+    hint[0] = hint[1] = no_hint;
     do {
         expand();
+        for (int32_t& h : hint)
+            if (h == path.c) h = no_hint;
         path.c = siguientes[path.c];
         if (path.c == path_end) return path.fin;
         path.cx = path.c % path_side;
