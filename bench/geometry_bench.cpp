@@ -82,9 +82,9 @@ void BM_CollisionMisses(benchmark::State& state) {
         pila[1] = 2;
         if (dispatch(8, 1) != 0) state.SkipWithError("unexpected collision");
     }
-    state.counters["candidates/s"] = benchmark::Counter(
-        static_cast<double>(count) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["candidates/s"] =
+        benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     init_graphics();
 }
 BENCHMARK(BM_CollisionMisses)->Arg(0)->Arg(50)->Unit(benchmark::kMicrosecond);
@@ -107,8 +107,8 @@ void search(benchmark::State& state, const std::vector<uint8_t>& cells, int32_t 
         if (points == 0) state.SkipWithError("no route");
     }
     state.counters["points"] = points;
-    state.SetLabel(std::string(mode == 0 ? "best estimate first" : "least cost first") +
-                   ", tile " + std::to_string(tile));
+    state.SetLabel(std::string(mode == 0 ? "best estimate first" : "least cost first") + ", tile " +
+                   std::to_string(tile));
     init_graphics();
 }
 
@@ -167,7 +167,8 @@ void BM_PathFindBlocks(benchmark::State& state) {
     for (int32_t k : {0, 250})
         for (int32_t j = k; j < k + 4; j++)
             for (int32_t i = k; i < k + 4; i++) cells[j * side + i] = 0;
-    search(state, cells, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    search(state, cells, static_cast<int32_t>(state.range(0)),
+           static_cast<int32_t>(state.range(1)));
 }
 BENCHMARK(BM_PathFindBlocks)->ArgsProduct({{0, 1}, {1, 16}})->Unit(benchmark::kMicrosecond);
 

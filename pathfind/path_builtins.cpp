@@ -33,12 +33,10 @@ bool free_goal_beside(int32_t& tx, int32_t& ty) {
         int32_t nx = bx + (side == right) - (side == left);
         int32_t ny = by + (side == down) - (side == up);
         if (!cell_free(nx, ny)) continue;
-        switch (side) {
-            case left: tx = bx * t - 1, ty = by * t + t / 2; break;
-            case up: tx = bx * t + t / 2, ty = by * t - 1; break;
-            case right: tx = (bx + 1) * t, ty = by * t + t / 2; break;
-            case down: tx = bx * t + t / 2, ty = (by + 1) * t; break;
-        }
+        // Left and right edges: their middle row; top and bottom: their
+        // middle column; always the pixel on the free cell's side.
+        tx = side == left ? bx * t - 1 : side == right ? (bx + 1) * t : bx * t + t / 2;
+        ty = side == up ? by * t - 1 : side == down ? (by + 1) * t : by * t + t / 2;
         path.bx = nx;
         path.by = ny;
         return true;

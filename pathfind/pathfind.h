@@ -50,8 +50,7 @@ bool init_find();
 bool busca();
 // Writes the route into the n (x, y) pairs at mem[array]: the number of
 // points, the target last, or 0 when they do not fit.
-int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32_t tx,
-                         int32_t ty);
+int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32_t tx, int32_t ty);
 // Sets choque_linea to 1 when the pixel line from (x0, y0) to (x1, y1),
 // its first point aside, crosses a blocked cell; returns it.
 int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

@@ -150,8 +150,7 @@ int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return 0;
 }
 
-int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32_t tx,
-                         int32_t ty) {
+int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32_t tx, int32_t ty) {
     if (n < 1) return 0;
     Route route{array, n - 1, 0, 0};
     route.emit(tx, ty);
@@ -184,8 +183,8 @@ int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32
         if (arrived) break;
         trail.drop(taken);
     }
-    if ((sx != centre(start.x) || sy != centre(start.y)) &&
-        puede_ir(route.lx, route.ly, sx, sy) && !route.emit(centre(start.x), centre(start.y)))
+    if ((sx != centre(start.x) || sy != centre(start.y)) && puede_ir(route.lx, route.ly, sx, sy) &&
+        !route.emit(centre(start.x), centre(start.y)))
         return 0;
     const int32_t first = route.next + 1, count = n - first;
     for (int32_t k = 0; k < 2 * count; k++) M(array + k) = M(array + 2 * first + k);

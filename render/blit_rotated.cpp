@@ -125,8 +125,7 @@ bool sp_scanc(int64_t row, End l, End r, const uint8_t* pixels, int64_t width, i
         first = clipx0;
     }
     int64_t last = std::min<int64_t>(r.x, clipx1 - 1);
-    return sp_scan<Op>(copia + row * vga_an + first, last - first + 1, pixels, width, u, v, du,
-                       dv);
+    return sp_scan<Op>(copia + row * vga_an + first, last - first + 1, pixels, width, u, v, du, dv);
 }
 
 Quad turn_corners(int32_t x, int32_t y, int64_t width, int64_t height, int64_t cx, int64_t cy,
@@ -162,8 +161,7 @@ Quad turn_corners(int32_t x, int32_t y, int64_t width, int64_t height, int64_t c
 }
 
 template <class Op>
-bool walk_quad(const Quad& q, const uint8_t* pixels, int64_t width, int64_t height,
-                int32_t flags) {
+bool walk_quad(const Quad& q, const uint8_t* pixels, int64_t width, int64_t height, int32_t flags) {
     int64_t top_row = *std::min_element(q.y, q.y + 4);
     int top = static_cast<int>(std::find(q.y, q.y + 4, top_row) - q.y);
     Chain a{-1, top, top, 0, 0, 0, 0, 0, 0, 0, false};

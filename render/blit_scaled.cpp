@@ -39,14 +39,13 @@ constexpr ScaleRows paint_variants[8] = {
     paint_rows<0>, paint_rows<1>, paint_rows<2>, paint_rows<3>,
     paint_rows<4>, paint_rows<5>, paint_rows<6>, paint_rows<7>,
 };
-constexpr ScaleRows probe_variants[4] = {
-    scale_rows<Probe, 0>, scale_rows<Probe, 1>, scale_rows<Probe, 2>, scale_rows<Probe, 3>};
+constexpr ScaleRows probe_variants[4] = {scale_rows<Probe, 0>, scale_rows<Probe, 1>,
+                                         scale_rows<Probe, 2>, scale_rows<Probe, 3>};
 
 // Walks the graphic scaled by `size` percent with its centre (cx, cy) at
 // (x, y); its box before clipping goes to `box` (left, top, right, bottom).
 bool escalado(ScaleRows rows, const uint8_t* pixels, int32_t x, int32_t y, int32_t width,
-              int32_t height, int32_t cx, int32_t cy, int32_t size, int32_t flags,
-              int64_t box[4]) {
+              int32_t height, int32_t cx, int32_t cy, int32_t size, int32_t flags, int64_t box[4]) {
     const int64_t s = size, w = width, h = height;
     int64_t left = x - ((flags & flag_mirror_x) ? s * (w - 1 - cx) / 100 : cx * s / 100);
     int64_t top = y - ((flags & flag_mirror_y) ? s * (h - 1 - cy) / 100 : cy * s / 100);

@@ -43,8 +43,8 @@ constexpr CopyRows paint_variants[8] = {
     paint_rows<0>, paint_rows<1>, paint_rows<2>, paint_rows<3>,
     paint_rows<4>, paint_rows<5>, paint_rows<6>, paint_rows<7>,
 };
-constexpr CopyRows probe_variants[4] = {
-    copy_rows<Probe, 0>, copy_rows<Probe, 1>, copy_rows<Probe, 2>, copy_rows<Probe, 3>};
+constexpr CopyRows probe_variants[4] = {copy_rows<Probe, 0>, copy_rows<Probe, 1>,
+                                        copy_rows<Probe, 2>, copy_rows<Probe, 3>};
 
 uint8_t* screen_at(int64_t x, int64_t y) { return copia + y * vga_an + x; }
 

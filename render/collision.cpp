@@ -87,8 +87,10 @@ Box box_of(const Placed& s) {
     } else if (s.size != 100) {
         sp_size_scaled(l, t, r, b, s.cx, s.cy, s.size, s.flags);
     } else {
-        int64_t left = int64_t{s.x} - ((s.flags & flag_mirror_x) ? int64_t{s.width} - 1 - s.cx : s.cx);
-        int64_t top = int64_t{s.y} - ((s.flags & flag_mirror_y) ? int64_t{s.height} - 1 - s.cy : s.cy);
+        int64_t left =
+            int64_t{s.x} - ((s.flags & flag_mirror_x) ? int64_t{s.width} - 1 - s.cx : s.cx);
+        int64_t top =
+            int64_t{s.y} - ((s.flags & flag_mirror_y) ? int64_t{s.height} - 1 - s.cy : s.cy);
         l = clamp32(left);
         t = clamp32(top);
         r = clamp32(left + s.width - 1);
@@ -190,7 +192,8 @@ int32_t comprobar_colisiones(int32_t type, int64_t start, const Box& box, int32_
         return buffer[static_cast<size_t>(at)] ? id : 0;
     }
     const int64_t an = buffer_an, al = buffer_al;
-    const int64_t r1 = static_cast<int64_t>(std::sqrt(static_cast<double>((an * an + al * al) / 4)));
+    const int64_t r1 =
+        static_cast<int64_t>(std::sqrt(static_cast<double>((an * an + al * al) / 4)));
     const int64_t mid_x = (int64_t{box.x0} + box.x1) / 2, mid_y = (int64_t{box.y0} + box.y1) / 2;
     for (int64_t r = start; r <= id_end; r += iloc_len) {
         int32_t q = static_cast<int32_t>(r);
@@ -210,9 +213,11 @@ int32_t comprobar_colisiones(int32_t type, int64_t start, const Box& box, int32_
         s.y = clamp32(s.y + dy);
         if (s.rotated) {  // far enough away to miss whatever the turn
             int64_t w = s.width, h = s.height;
-            int64_t r2 = static_cast<int64_t>(std::sqrt(static_cast<double>(w * w + h * h))) *
-                             s.size / 100 + r1;
-            double k = std::hypot(static_cast<double>(mid_x - s.x), static_cast<double>(mid_y - s.y));
+            int64_t r2 =
+                static_cast<int64_t>(std::sqrt(static_cast<double>(w * w + h * h))) * s.size / 100 +
+                r1;
+            double k =
+                std::hypot(static_cast<double>(mid_x - s.x), static_cast<double>(mid_y - s.y));
             if (r2 < static_cast<int64_t>(k)) continue;
         }
         Box b = box_of(s);
@@ -327,18 +332,27 @@ void graphic_info() {
     int32_t cx, cy;
     graph_centre(r, cx, cy);
     switch (info) {
-        case 0: pila[sp] = graph_width(r); break;
-        case 1: pila[sp] = graph_height(r); break;
-        case 2: pila[sp] = cx; break;
-        case 3: pila[sp] = cy; break;
-        default: e(138);
+        case 0:
+            pila[sp] = graph_width(r);
+            break;
+        case 1:
+            pila[sp] = graph_height(r);
+            break;
+        case 2:
+            pila[sp] = cx;
+            break;
+        case 3:
+            pila[sp] = cy;
+            break;
+        default:
+            e(138);
     }
 }
 
 }  // namespace
 
-void sp_size_scaled(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t cx,
-                    int32_t cy, int32_t size, int32_t flags) {
+void sp_size_scaled(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t cx, int32_t cy,
+                    int32_t size, int32_t flags) {
     const int64_t s = size;
     int64_t left = x - ((flags & flag_mirror_x) ? int64_t{width} - 1 - cx : cx) * s / 100;
     int64_t top = y - ((flags & flag_mirror_y) ? int64_t{height} - 1 - cy : cy) * s / 100;

@@ -15,8 +15,8 @@ namespace kor {
 // graphic at `size` percent (never less than one pixel across).
 void sp_size(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t cx, int32_t cy,
              int32_t angle, int32_t size, int32_t flags);
-void sp_size_scaled(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t cx,
-                    int32_t cy, int32_t size, int32_t flags);
+void sp_size_scaled(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t cx, int32_t cy,
+                    int32_t size, int32_t flags);
 
 // How scroll window k (0..9) shows its foreground plane: the window's
 // rectangle on the screen, and where the plane's point (0, 0) lands on the

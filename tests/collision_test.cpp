@@ -125,8 +125,8 @@ struct PairCase {
 };
 
 TEST_F(Collisions, PixelsDecideNotBoxes) {
-    int32_t sq = add_graphic(10, 10, filled(10, 10));      // centre (5, 5)
-    int32_t rg = add_graphic(12, 12, ring(12, 12));        // centre (6, 6), hollow
+    int32_t sq = add_graphic(10, 10, filled(10, 10));  // centre (5, 5)
+    int32_t rg = add_graphic(12, 12, ring(12, 12));    // centre (6, 6), hollow
     int32_t dot = add_graphic(1, 1, {7});
     std::vector<uint8_t> half = filled(10, 10);
     for (int32_t y = 0; y < 10; y++)
@@ -139,8 +139,14 @@ TEST_F(Collisions, PixelsDecideNotBoxes) {
         {"corners diagonal neighbours", {sq, 50, 50}, {sq, 60, 60}, false},
         {"a dot in the hole of a ring", {rg, 50, 50}, {dot, 50, 50}, false},
         {"a dot on the ring", {rg, 50, 50}, {dot, 45, 50}, true},
-        {"a square inside the hole", {rg, 50, 50}, {add_graphic(8, 8, filled(8, 8)), 50, 50}, false},
-        {"a square one pixel too big", {rg, 50, 50}, {add_graphic(9, 8, filled(9, 8)), 50, 50}, true},
+        {"a square inside the hole",
+         {rg, 50, 50},
+         {add_graphic(8, 8, filled(8, 8)), 50, 50},
+         false},
+        {"a square one pixel too big",
+         {rg, 50, 50},
+         {add_graphic(9, 8, filled(9, 8)), 50, 50},
+         true},
         {"only transparent half over the square", {hf, 50, 50}, {sq, 58, 50}, false},
         {"mirrored: the opaque half turns over", {hf, 50, 50, 0, 100, 1}, {sq, 58, 50}, true},
         {"mirrored candidate", {sq, 58, 50}, {hf, 50, 50, 0, 100, 1}, true},
@@ -201,13 +207,13 @@ TEST_F(Collisions, EnumeratesEachCollidingProcessOncePerFrame) {
     int32_t sq = add_graphic(10, 10, filled(10, 10));
     show(id, 1, {sq, 50, 50});
     show(rec(1), 2, {sq, 55, 55});
-    show(rec(2), 3, {sq, 52, 50});   // another type
-    show(rec(3), 2, {sq, 80, 80});   // far away
+    show(rec(2), 3, {sq, 52, 50});  // another type
+    show(rec(3), 2, {sq, 80, 80});  // far away
     show(rec(4), 2, {sq, 45, 45});
     show(rec(5), 2, {sq, 50, 50});
-    M(rec(5) + _status) = 1;         // killed: not a candidate
+    M(rec(5) + _status) = 1;  // killed: not a candidate
     show(rec(6), 2, {sq, 50, 44});
-    M(rec(6) + _status) = 4;         // frozen: still one
+    M(rec(6) + _status) = 4;           // frozen: still one
     show(rec(7), 2, {sq, 50, 50}, 2);  // a mode-7 process is never a candidate
     new_frame();
     EXPECT_EQ(collision(2), rec(1));
@@ -230,7 +236,7 @@ TEST_F(Collisions, MousePointerOverAnOpaquePixel) {
     struct MouseCase {
         int32_t x, y;
         bool over;
-    } cases[] = {{44, 44, true}, {55, 55, true}, {50, 50, false}, {46, 50, false},
+    } cases[] = {{44, 44, true}, {55, 55, true},  {50, 50, false}, {46, 50, false},
                  {45, 50, true}, {43, 50, false}, {56, 56, false}};
     for (const MouseCase& c : cases) {
         M(g_mouse) = c.x;

@@ -1,6 +1,8 @@
 // The maths built-ins against values worked out independently from their
 // definitions (float rounding points, truncation toward zero), the random
 // generator against a hash of its sequence, and the moves of processes.
+#include "lib/maths.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include "core/builtins.h"
 #include "core/mem.h"
 #include "core/vm.h"
-#include "lib/maths.h"
 #include "tests/gfx_fixtures.h"
 
 using namespace kor;
@@ -38,46 +39,84 @@ void expect_cases(std::initializer_list<Case> cases) {
 
 TEST(Maths, Trigonometry) {
     expect_cases({
-        {"sin", {0}, 0},           {"sin", {30000}, 500},     {"sin", {45000}, 707},
-        {"sin", {90000}, 1000},    {"sin", {180000}, 0},      {"sin", {-90000}, -1000},
-        {"cos", {0}, 1000},        {"cos", {60000}, 499},     {"cos", {90000}, 0},
+        {"sin", {0}, 0},
+        {"sin", {30000}, 500},
+        {"sin", {45000}, 707},
+        {"sin", {90000}, 1000},
+        {"sin", {180000}, 0},
+        {"sin", {-90000}, -1000},
+        {"cos", {0}, 1000},
+        {"cos", {60000}, 499},
+        {"cos", {90000}, 0},
         {"cos", {180000}, -1000},
-        {"tan", {45000}, 1000},    {"tan", {60000}, 1732},    {"tan", {135000}, -1000},
-        {"tan", {89999}, 57208062}, {"tan", {-89999}, -57208062},
-        {"tan", {90000}, INT32_MAX}, {"tan", {-90000}, INT32_MIN},
-        {"tan", {450000}, INT32_MAX}, {"tan", {270000}, INT32_MIN}, {"tan", {-450000}, INT32_MIN},
-        {"asin", {500}, 30000},    {"asin", {-1000}, -90000}, {"asin", {707}, 44991},
-        {"acos", {0}, 90000},      {"acos", {-500}, 120000},  {"acos", {707}, 45008},
-        {"atan", {500}, 26565},    {"atan", {1000}, 45000},   {"atan", {-1000}, -45000},
-        {"atan2", {1, 1}, 45000},  {"atan2", {-1, -1}, -135000}, {"atan2", {0, -5}, 180000},
+        {"tan", {45000}, 1000},
+        {"tan", {60000}, 1732},
+        {"tan", {135000}, -1000},
+        {"tan", {89999}, 57208062},
+        {"tan", {-89999}, -57208062},
+        {"tan", {90000}, INT32_MAX},
+        {"tan", {-90000}, INT32_MIN},
+        {"tan", {450000}, INT32_MAX},
+        {"tan", {270000}, INT32_MIN},
+        {"tan", {-450000}, INT32_MIN},
+        {"asin", {500}, 30000},
+        {"asin", {-1000}, -90000},
+        {"asin", {707}, 44991},
+        {"acos", {0}, 90000},
+        {"acos", {-500}, 120000},
+        {"acos", {707}, 45008},
+        {"atan", {500}, 26565},
+        {"atan", {1000}, 45000},
+        {"atan", {-1000}, -45000},
+        {"atan2", {1, 1}, 45000},
+        {"atan2", {-1, -1}, -135000},
+        {"atan2", {0, -5}, 180000},
         {"atan2", {0, 0}, 0},
     });
 }
 
 TEST(Maths, IntegerMaths) {
     expect_cases({
-        {"abs", {-5}, 5}, {"abs", {7}, 7}, {"abs", {INT32_MIN}, INT32_MIN},
-        {"sqrt", {16}, 4}, {"sqrt", {15}, 3}, {"sqrt", {-16}, 4}, {"sqrt", {INT32_MIN}, 46340},
-        {"pow", {2, 31}, INT32_MIN}, {"pow", {2, 32}, 0}, {"pow", {3, 4}, 81},
-        {"pow", {-3, 3}, -27}, {"pow", {5, 1}, 5}, {"pow", {5, 0}, 1}, {"pow", {5, -1}, 0},
+        {"abs", {-5}, 5},
+        {"abs", {7}, 7},
+        {"abs", {INT32_MIN}, INT32_MIN},
+        {"sqrt", {16}, 4},
+        {"sqrt", {15}, 3},
+        {"sqrt", {-16}, 4},
+        {"sqrt", {INT32_MIN}, 46340},
+        {"pow", {2, 31}, INT32_MIN},
+        {"pow", {2, 32}, 0},
+        {"pow", {3, 4}, 81},
+        {"pow", {-3, 3}, -27},
+        {"pow", {5, 1}, 5},
+        {"pow", {5, 0}, 1},
+        {"pow", {5, -1}, 0},
         {"pow", {3, 21}, static_cast<int32_t>(10460353203u)},  // wraps: 3^21 mod 2^32
-        {"pow", {1, INT32_MAX}, 1}, {"pow", {-1, INT32_MAX}, -1},
+        {"pow", {1, INT32_MAX}, 1},
+        {"pow", {-1, INT32_MAX}, -1},
     });
 }
 
 TEST(Maths, DistancesAndAnglesBetweenPoints) {
     expect_cases({
-        {"get_distx", {0, 100}, 100},    {"get_disty", {0, 100}, 0},
-        {"get_distx", {90000, 100}, 0},  {"get_disty", {90000, 100}, -100},
-        {"get_distx", {45000, 100}, 70}, {"get_disty", {45000, 100}, -70},
-        {"get_distx", {180000, 7}, -7},  {"get_disty", {-45000, 1000}, 707},
-        {"fget_angle", {0, 0, 0, -10}, 90000}, {"fget_angle", {0, 0, 10, 0}, 0},
-        {"fget_angle", {5, 5, 5, 5}, 0},       {"fget_angle", {0, 0, -10, 0}, 180000},
+        {"get_distx", {0, 100}, 100},
+        {"get_disty", {0, 100}, 0},
+        {"get_distx", {90000, 100}, 0},
+        {"get_disty", {90000, 100}, -100},
+        {"get_distx", {45000, 100}, 70},
+        {"get_disty", {45000, 100}, -70},
+        {"get_distx", {180000, 7}, -7},
+        {"get_disty", {-45000, 1000}, 707},
+        {"fget_angle", {0, 0, 0, -10}, 90000},
+        {"fget_angle", {0, 0, 10, 0}, 0},
+        {"fget_angle", {5, 5, 5, 5}, 0},
+        {"fget_angle", {0, 0, -10, 0}, 180000},
         {"fget_angle", {0, 0, 10, 10}, -45000},
-        {"fget_dist", {0, 0, 3, 4}, 5},        {"fget_dist", {3, 4, 0, 0}, 5},
+        {"fget_dist", {0, 0, 3, 4}, 5},
+        {"fget_dist", {3, 4, 0, 0}, 5},
         {"fget_dist", {0, 0, 100000, 0}, 100000},  // halved twice, doubled back
         {"fget_dist", {0, 0, 45999, 0}, 45999},
-        {"fget_dist", {0, 0, 46001, 0}, 46000},    // halved once: the odd unit is lost
+        {"fget_dist", {0, 0, 46001, 0}, 46000},  // halved once: the odd unit is lost
         {"fget_dist", {0, 0, 30000, 30000}, 42426},
     });
 }
@@ -86,11 +125,11 @@ TEST(Maths, NearAngle) {
     expect_cases({
         {"near_angle", {350000, 10000, 5000}, -5000},  // 350000 first becomes -10000
         {"near_angle", {0, 3000, 5000}, 3000},
-        {"near_angle", {0, 3000, -1000}, 1000},        // the step's sign does not matter
+        {"near_angle", {0, 3000, -1000}, 1000},  // the step's sign does not matter
         {"near_angle", {5000, 0, 1000}, 4000},
         {"near_angle", {5000, 5000, 1000}, 5000},
-        {"near_angle", {-350000, 0, 1000}, 9000},      // -350000 first becomes 10000
-        {"near_angle", {730000, 0, 1}, 9999},          // two turns off, then one step
+        {"near_angle", {-350000, 0, 1000}, 9000},  // -350000 first becomes 10000
+        {"near_angle", {730000, 0, 1}, 9999},      // two turns off, then one step
         {"near_angle", {INT32_MIN, INT32_MAX, 0}, 2147316352},
     });
 }
@@ -168,7 +207,8 @@ TEST(Maths, RandomSequenceIsFixedBySeed) {
     call_builtin(60, {1234});
     for (int32_t v : {136, 419, 0, 946, 673}) EXPECT_EQ(call_builtin(21, {0, 1000}), v);
     call_builtin(60, {1234});
-    for (int32_t v : {911696922, 1691905634}) EXPECT_EQ(call_builtin(21, {INT32_MIN, INT32_MAX}), v);
+    for (int32_t v : {911696922, 1691905634})
+        EXPECT_EQ(call_builtin(21, {INT32_MIN, INT32_MAX}), v);
 
     // Bounds in either order; a single value still draws four bytes.
     call_builtin(60, {1234});
@@ -203,7 +243,8 @@ TEST(Maths, InverseTrigOutsideItsRangeRaises171) {
         for (const char* v : {"1001", "-1001"}) {
             gfxtest::run_body(call(0, builtin, {v}));
             EXPECT_FALSE(reached()) << builtin << "(" << v << ") did not stop";
-            gfxtest::run_body("  push r0\n  push 5\n  asipop\n" + ignore(171) + call(0, builtin, {v}));
+            gfxtest::run_body("  push r0\n  push 5\n  asipop\n" + ignore(171) +
+                              call(0, builtin, {v}));
             EXPECT_TRUE(reached());
             EXPECT_EQ(r(0), 0);
         }

@@ -80,7 +80,13 @@ TEST_F(PathFinding, RoutesTracedByHand) {
         {"a straight route is the target alone", open, 10, 15, 15, 85, 15, {{85, 15}}},
         {"a diagonal one too", open, 10, 5, 5, 95, 25, {{95, 25}}},
         {"around a post: one corner", post, 1, 0, 1, 2, 1, {{0, 2}, {2, 1}}},
-        {"off-centre start in sight of the last corner", post, 10, 2, 17, 25, 15,
+        {"off-centre start in sight of the last corner",
+         post,
+         10,
+         2,
+         17,
+         25,
+         15,
          {{15, 25}, {25, 15}}},
         {"same cell: the target", open, 10, 12, 13, 17, 18, {{17, 18}}},
     };
@@ -99,9 +105,9 @@ TEST_F(PathFinding, BlockedGoalMovesToAFreeSide) {
         int32_t sx, sy;
         Points route;
     } cases[] = {
-        {5, 15, {{29, 15}}},  // from the left, level: the left side first
-        {45, 15, {{40, 15}}}, // from the right: the right side, its first pixel
-        {5, 5, {{29, 15}}},   // from above and left: left, then up
+        {5, 15, {{29, 15}}},   // from the left, level: the left side first
+        {45, 15, {{40, 15}}},  // from the right: the right side, its first pixel
+        {5, 5, {{29, 15}}},    // from above and left: left, then up
     };
     for (const GoalCase& c : cases) {
         at(c.sx, c.sy);
