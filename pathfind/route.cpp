@@ -55,7 +55,7 @@ int32_t centre(int32_t cell) { return cell * path.tile + path.tile / 2; }
 // cell and the offset inside it (the plane has no negative coordinates).
 struct Axis {
     int32_t cell, rest;
-    explicit Axis(int32_t v) : cell(v / path.tile), rest(v % path.tile) {}
+    explicit Axis(int32_t v) : cell(v / path.tile), rest(v - cell * path.tile) {}
     // True when the pixel moved into another cell.
     bool step(int32_t d) {
         rest += d;
