@@ -122,6 +122,8 @@ int32_t carga_mapa(int32_t file, int32_t graph, int32_t tile) {
     path.an = an;
     path.al = al;
     path.tile = tile;
+    // Exact for every pixel of a plane (below 2^17) and tiles up to 256.
+    path.per_tile = (uint64_t{1} << 32) / static_cast<uint32_t>(tile) + 1;
     return 0;
 }
 

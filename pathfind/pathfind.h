@@ -25,6 +25,7 @@ struct PathSearch {
     uint8_t* mapa;         // the map's pixels, row by row
     int32_t an, al;        // its width and height in cells
     int32_t tile;          // pixels per cell side
+    uint64_t per_tile;     // 2^32 / tile + 1: pixel * per_tile >> 32 is its cell
     int32_t modo;          // 0 best estimate first, otherwise least cost first
     int32_t c, cx, cy;     // the cell being expanded
     int32_t ax, ay;        // the start cell

@@ -55,7 +55,9 @@ int32_t centre(int32_t cell) { return cell * path.tile + path.tile / 2; }
 // cell and the offset inside it (the plane has no negative coordinates).
 struct Axis {
     int32_t cell, rest;
-    explicit Axis(int32_t v) : cell(v / path.tile), rest(v - cell * path.tile) {}
+    explicit Axis(int32_t v)
+        : cell(static_cast<int32_t>(static_cast<uint32_t>(v) * path.per_tile >> 32)),
+          rest(v - cell * path.tile) {}
     // True when the pixel moved into another cell.
     bool step(int32_t d) {
         rest += d;

@@ -239,7 +239,8 @@ TEST_F(PathFinding, LineTestMatchesThePixelModel) {
         std::vector<std::string> rows(9, std::string(12, '.'));
         for (auto& row : rows)
             for (char& c : row) c = rng() % 5 ? '.' : '#';
-        int32_t tile = 1 + static_cast<int32_t>(rng() % 7);
+        int32_t tile = round % 4 ? 1 + static_cast<int32_t>(rng() % 7)
+                                 : 200 + static_cast<int32_t>(rng() % 57);
         ASSERT_EQ(carga_mapa(0, map(rows), tile), 0);
         for (int n = 0; n < 200; n++) {
             int32_t x0 = static_cast<int32_t>(rng() % static_cast<uint32_t>(12 * tile));
