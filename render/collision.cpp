@@ -12,6 +12,7 @@
 #include "core/vm.h"
 #include "lib/graphics.h"
 #include "render/blit.h"
+#include "render/scroll.h"
 #include "render/sprite.h"
 #include "render/video.h"
 
@@ -19,7 +20,6 @@ namespace kor {
 
 namespace {
 
-constexpr int32_t scroll_windows = 10;
 // A direction table whose count is outside 1..256: the built-in stops and
 // leaves its first argument where its result goes.
 constexpr int32_t bad_directions = -1;
@@ -103,16 +103,27 @@ Box moved(Box b, int64_t dx, int64_t dy) {
     return {clamp32(b.x0 + dx), clamp32(b.y0 + dy), clamp32(b.x1 + dx), clamp32(b.y1 + dy)};
 }
 
-bool shown_in(int32_t p, int32_t k) {
-    int32_t mask = M(p + _window_mask);
-    return mask == 0 || ((mask >> k) & 1);
+// How open scroll window k shows its foreground plane: the window's
+// rectangle on the screen, and where the plane's point (0, 0) lands there
+// (a process of ctype 1 at (x, y) is seen at (x + dx, y + dy)).
+struct WindowView {
+    int32_t x, y, an, al;
+    int32_t dx, dy;
+};
+
+WindowView window_view(int k) {
+    int32_t rect[4] = {};
+    scroll_window(k, rect);
+    int32_t dx = 0, dy = 0;
+    scroll_to_screen(k, dx, dy);
+    return {rect[0], rect[1], rect[2], rect[3], dx, dy};
 }
 
 // The first open scroll window that shows process p, or -1.
-int32_t first_window(int32_t p, WindowView& view) {
-    for (int32_t k = 0; k < scroll_windows; k++)
-        if (shown_in(p, k) && scroll_view(k, view)) return k;
-    return -1;
+int first_window(int32_t p, WindowView& view) {
+    int k = first_scroll_showing(p);
+    if (k >= 0) view = window_view(k);
+    return k;
 }
 
 // The mask as the blitters' target, its whole area the clip window; the
@@ -181,7 +192,7 @@ bool test_collision(const Placed& s, int32_t x0, int32_t y0) {
 // it, or 0; the caller's scan_cursor is left after it. With a window
 // (>= 0) the caller lives in that scroll window; scroll processes are then
 // seen through it, otherwise through the first window that shows them.
-int32_t comprobar_colisiones(int32_t type, int64_t start, const Box& box, int32_t window,
+int32_t comprobar_colisiones(int32_t type, int64_t start, const Box& box, int window,
                              const WindowView& view) {
     M(id + _scan_cursor) = id_end + iloc_len;
     if (type == 0) {  // the mouse pointer over one of the caller's opaque pixels
@@ -203,7 +214,7 @@ int32_t comprobar_colisiones(int32_t type, int64_t start, const Box& box, int32_
         int64_t dx = 0, dy = 0;
         if (ctype == 1) {
             WindowView v = view;
-            if (window >= 0 ? !shown_in(q, window) : first_window(q, v) < 0) continue;
+            if (window >= 0 ? !scroll_shows(window, q) : first_window(q, v) < 0) continue;
             dx = v.dx;
             dy = v.dy;
         }
@@ -261,7 +272,7 @@ void collision() {
         e(100);
         return;
     }
-    int32_t window = -1;
+    int window = -1;
     WindowView view{};
     if (M(id + _ctype) == 1) {
         window = first_window(id, view);
@@ -308,9 +319,9 @@ void out_region() {
     if (ctype == 0) {
         outside = !meets_region(b.x0, b.y0, w, h, reg);
     } else if (ctype == 1) {
-        for (int32_t k = 0; k < scroll_windows && outside; k++) {
-            WindowView v;
-            if (!shown_in(p, k) || !scroll_view(k, v)) continue;
+        for (int k = 0; k < max_windows && outside; k++) {
+            if (!scroll_shows(k, p)) continue;
+            const WindowView v = window_view(k);
             int64_t left = int64_t{b.x0} + v.dx, top = int64_t{b.y0} + v.dy;
             int64_t x0 = std::max<int64_t>(left, v.x), y0 = std::max<int64_t>(top, v.y);
             int64_t x1 = std::min<int64_t>(left + w, int64_t{v.x} + v.an);

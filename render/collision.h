@@ -18,16 +18,6 @@ void sp_size(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t cx
 void sp_size_scaled(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t cx, int32_t cy,
                     int32_t size, int32_t flags);
 
-// How scroll window k (0..9) shows its foreground plane: the window's
-// rectangle on the screen, and where the plane's point (0, 0) lands on the
-// screen, so that a process of ctype 1 at (x, y) is seen at (x + dx, y + dy).
-struct WindowView {
-    int32_t x, y, an, al;
-    int32_t dx, dy;
-};
-// False when window k is not open (the view is then left alone).
-bool scroll_view(int32_t k, WindowView& view);
-
 void add_collision_builtins();
 
 }  // namespace kor

@@ -18,6 +18,7 @@
 #include "core/vm.h"
 #include "lib/gfx_formats.h"
 #include "lib/graphics.h"
+#include "render/scroll.h"
 #include "render/sprite.h"
 #include "render/video.h"
 #include "tests/gfx_fixtures.h"
@@ -228,6 +229,79 @@ TEST_F(Collisions, EnumeratesEachCollidingProcessOncePerFrame) {
     EXPECT_EQ(M(id + _scan_cursor), id_end + len);
     new_frame();
     EXPECT_EQ(collision(2), rec(1));
+}
+
+// Scroll window 0 at (100, 20), 100 x 80 on the screen, showing its
+// plane from (500, 300): a process of ctype 1 at (520, 330) is seen at
+// (120, 50).
+struct OpenWindow {
+    OpenWindow() {
+        iscroll[0].on = 1;
+        iscroll[0].x = 100;
+        iscroll[0].y = 20;
+        iscroll[0].an = 100;
+        iscroll[0].al = 80;
+        int32_t* record = mem + g_scroll;
+        record[sc_x0] = 500;
+        record[sc_y0] = 300;
+    }
+    ~OpenWindow() { iscroll[0].on = 0; }
+};
+
+TEST_F(Collisions, ScrollProcessesMeetThroughTheirWindow) {
+    int32_t sq = add_graphic(10, 10, filled(10, 10));
+    OpenWindow window;
+    struct WindowCase {
+        const char* what;
+        int32_t caller_ctype, cx, cy, other_ctype, ox, oy, other_mask;
+        bool hit;
+    } cases[] = {
+        {"both in the window", 1, 520, 330, 1, 529, 339, 0, true},
+        {"both in the window, apart", 1, 520, 330, 1, 530, 330, 0, false},
+        {"screen caller, window candidate", 0, 120, 50, 1, 520, 339, 0, true},
+        {"screen caller, window candidate apart", 0, 120, 60, 1, 520, 330, 0, false},
+        {"window caller, screen candidate", 1, 520, 330, 0, 129, 59, 0, true},
+        {"candidate shown only in window 1", 1, 520, 330, 1, 520, 330, 2, false},
+        {"candidate shown in windows 0 and 3", 0, 120, 50, 1, 520, 330, 9, true},
+    };
+    for (const WindowCase& c : cases) {
+        show(id, 1, {sq, c.cx, c.cy}, c.caller_ctype);
+        show(rec(1), 2, {sq, c.ox, c.oy}, c.other_ctype);
+        M(rec(1) + _window_mask) = c.other_mask;
+        new_frame();
+        EXPECT_EQ(collision(2), c.hit ? rec(1) : 0) << c.what;
+    }
+    M(rec(1) + _window_mask) = 0;
+    show(id, 1, {sq, 520, 330}, 1);
+    M(id + _window_mask) = 2;  // the caller is in no open window
+    show(rec(1), 2, {sq, 520, 330}, 1);
+    new_frame();
+    EXPECT_EQ(collision(2), 0);
+    M(id + _window_mask) = 0;
+    iscroll[0].on = 0;
+    show(rec(1), 2, {sq, 120, 50}, 0);
+    new_frame();
+    EXPECT_EQ(collision(2), 0) << "a closed window shows nothing";
+}
+
+TEST_F(Collisions, OutRegionOfAScrollProcessIsCutToItsWindow) {
+    int32_t sq = add_graphic(10, 10, filled(10, 10));
+    OpenWindow window;  // the window covers screen 100..199 x 20..99
+    region[2] = {0, 320, 0, 200};
+    region[3] = {200, 320, 0, 200};  // right of the window
+    struct WindowRegionCase {
+        int32_t x, y, n, out;
+    } cases[] = {
+        {520, 330, 2, 0},  // seen at (120, 50)
+        {600, 330, 2, 0},  // seen at (200, 50): its left half is in the window
+        {605, 330, 2, 1},  // wholly right of the window
+        {600, 330, 3, 1},  // the part in region 3 is cut off by the window
+        {520, 330, 3, 1},
+    };
+    for (const WindowRegionCase& c : cases) {
+        show(rec(1), 2, {sq, c.x, c.y}, 1);
+        EXPECT_EQ(call_builtin(6, {rec(1), c.n}), c.out) << c.x << " region " << c.n;
+    }
 }
 
 TEST_F(Collisions, MousePointerOverAnOpaquePixel) {
