@@ -15,7 +15,7 @@ extern uint64_t sched_epoch;
 // A store into mem[a], inside the process area (from id_init up to
 // imem_max), made by process `self`: only its own fields other than those
 // three leave the turn order as it was.
-inline void note_record_store(int32_t a, int32_t self) {
+[[gnu::always_inline]] inline void note_record_store(int32_t a, int32_t self) {
     uint32_t off = static_cast<uint32_t>(a) - static_cast<uint32_t>(self);
     if (off >= static_cast<uint32_t>(iloc_len) || off == _status || off == _executed ||
         off == _priority)

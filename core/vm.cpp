@@ -7,14 +7,38 @@
 // checked at each instruction, and an ip outside the image or an sp
 // outside the stack ends the run with status 26. A quotient or remainder
 // by 0 gives 0, and the most negative value divided by -1 wraps to itself.
+//
+// Fused sequences. Compiled code spends most of its instructions on a few
+// short shapes: a value pushed (push, leal, pushg, pushl) and used at once
+// by the next instruction. Each of those four looks at the words after it
+// and, when they form one of these shapes, runs the whole shape as one
+// step:
+//   value, value, compare, jpf      the test of a loop or an if
+//   value, value, op-assign, pop    x += y;   (asipop: x = y;)
+//   value, compare, jpf             a test against a constant
+//   value, binary operator          x + 1, x & 15, x < n
+//   value, op-assign [, pop]        += of a computed address
+//   value, asipop                   = into a computed address
+//   value, inc/dec [, pop [, jmp]]  i++; and the jump back of a loop
+//   value, ptr/addc/ldo/mulc/subc/divc
+// There is no second copy of the code: the shape is read from mem at every
+// execution, so a store into a code word shows at once, a jump into the
+// middle of a shape runs from there, and a word after a store inside the
+// shape is read again after the store. A shape leaves ip, sp, the stack
+// slots (also those above sp), mem and the budget as its instructions one
+// by one would, and is taken only where none of its instructions could
+// fail the ip and sp checks; anywhere else the instructions run one by one.
 #include "core/vm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <vector>
 
 #include "core/builtins.h"
 #include "core/stop.h"
 #include "core/mem.h"
+#include "core/opcodes.h"
 #include "core/scheduler.h"
 #include "core/strings.h"
 
@@ -23,6 +47,7 @@ namespace kor {
 int32_t pila_store[pila_margin + pila_len + pila_margin];
 int32_t ip, sp, id, id2, ide, id_old, procesos;
 int64_t jump_budget = INT64_MAX;
+bool vm_fusion = true;
 
 namespace {
 // What a new process costs of the budget: a record's worth of work.
@@ -53,6 +78,130 @@ inline int32_t div32(int32_t a, int32_t b) {
 inline int32_t mod32(int32_t a, int32_t b) { return b == 0 || b == -1 ? 0 : a % b; }
 inline int32_t shr32(int32_t a, int32_t s) { return a >> (s & 31); }
 inline int32_t shl32(int32_t a, int32_t s) { return wrap(uint32_t(a) << (s & 31)); }
+
+// Comparison opcodes 6..11 (eq ne gt lt le ge): bit 0, 1 or 2 of each mask
+// answers for a < b, a = b, a > b.
+[[gnu::always_inline]] inline int32_t compare(uint32_t op, int32_t a, int32_t b) {
+    static constexpr uint8_t answers[8] = {2, 5, 4, 1, 3, 6};
+    int order = (a > b) - (a < b) + 1;
+    return (answers[(op - OP_EQ) & 7] >> order) & 1;
+}
+
+// The binary operators 3..16, 36 and 37: N op T.
+[[gnu::always_inline]] inline int32_t binary(uint32_t op, int32_t a, int32_t b) {
+    switch (op) {
+    case OP_OR: return a | b;
+    case OP_XOR: return a ^ b;
+    case OP_AND: return a & b;
+    case OP_ADD: return add32(a, b);
+    case OP_SUB: return sub32(a, b);
+    case OP_MUL: return mul32(a, b);
+    case OP_DIV: return div32(a, b);
+    case OP_MOD: return mod32(a, b);
+    case OP_SHR: return shr32(a, b);
+    case OP_SHL: return shl32(a, b);
+    default: return compare(op, a, b);
+    }
+}
+
+// The assignments with an operator 42..51: the word w combined with t.
+[[gnu::always_inline]] inline int32_t compound(uint32_t op, int32_t w, int32_t t) {
+    switch (op) {
+    case OP_ADDASI: return add32(w, t);
+    case OP_SUBASI: return sub32(w, t);
+    case OP_MULASI: return mul32(w, t);
+    case OP_DIVASI: return div32(w, t);
+    case OP_MODASI: return mod32(w, t);
+    case OP_ANDASI: return w & t;
+    case OP_ORASI: return w | t;
+    case OP_XORASI: return w ^ t;
+    case OP_SHRASI: return shr32(w, t);
+    default: return shl32(w, t);
+    }
+}
+
+inline bool is_binary(uint32_t op) {
+    constexpr uint64_t ops = 0x1FFF8 | uint64_t{3} << 36;  // 3..16, 36, 37
+    return op < 64 && (ops >> op & 1);
+}
+inline bool is_compound(uint32_t op) { return op - OP_ADDASI <= uint32_t{OP_SHLASI - OP_ADDASI}; }
+inline bool is_unary(uint32_t op) {
+    return op == OP_PTR || op == OP_ADDC || op == OP_LDO || op == OP_MULC || op == OP_SUBC ||
+           op == OP_DIVC;
+}
+
+// Value instruction, then ptr, addc, ldo, mulc, subc or divc (operand k).
+inline int32_t unary(uint32_t op, int32_t v, int32_t k) {
+    switch (op) {
+    case OP_PTR: return M(v);
+    case OP_ADDC: return add32(v, k);
+    case OP_LDO: return M(add32(v, k));
+    case OP_MULC: return mul32(v, k);
+    case OP_SUBC: return sub32(v, k);
+    default: return div32(v, k);
+    }
+}
+
+// Two words in a row, as one compare.
+inline bool pair_at(const int32_t* w, int32_t first, int32_t second) {
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t both;
+    std::memcpy(&both, w, 8);
+    return both == (uint64_t{static_cast<uint32_t>(second)} << 32 | static_cast<uint32_t>(first));
+}
+
+// The shapes that follow a value instruction, as hints: one byte per mem
+// word, made the first time a value instruction runs there and checked
+// against the words each time it is used. Tests come in kinds of second
+// value (push, pushl, pushg) times the six comparisons.
+enum Shape : uint8_t {
+    shape_unknown, shape_none,
+    shape_test,                      // value, compare, jpf: + kind * 6 + comparison
+    shape_opasi = shape_test + 18,   // value, op-assign: + kind * 3 + (add, sub, other)
+    shape_assign2 = shape_opasi + 9, // value, asipop: + kind
+    shape_test1 = shape_assign2 + 3, // compare, jpf: + comparison
+    shape_step = shape_test1 + 6,    // inc, postinc, dec, postdec
+    shape_binary, shape_unary, shape_compound, shape_assign,
+    shape_count
+};
+
+// The shape after the value instruction at `at`; none past `limit`, where
+// one of its instructions could stand outside the code checks.
+uint8_t shape_at(const int32_t* m, uint32_t at, uint32_t limit) {
+    if (at >= limit) return shape_none;
+    uint32_t w2 = static_cast<uint32_t>(m[at + 2]), w3 = static_cast<uint32_t>(m[at + 3]);
+    uint32_t w4 = static_cast<uint32_t>(m[at + 4]), w5 = static_cast<uint32_t>(m[at + 5]);
+    int kind = w2 == OP_PUSH ? 0 : w2 == OP_PUSHL ? 1 : w2 == OP_PUSHG ? 2 : -1;
+    auto comparison = [](uint32_t op) { return op - OP_EQ <= uint32_t{OP_GE - OP_EQ}; };
+    if (kind >= 0) {
+        if (comparison(w4) && w5 == OP_JPF) return shape_test + kind * 6 + (w4 - OP_EQ);
+        if (is_compound(w4))
+            return shape_opasi + kind * 3 + (w4 == OP_ADDASI ? 0 : w4 == OP_SUBASI ? 1 : 2);
+        if (w4 == OP_ASIPOP) return shape_assign2 + kind;
+        return shape_none;
+    }
+    if (comparison(w2) && w3 == OP_JPF) return shape_test1 + (w2 - OP_EQ);
+    if (w2 - OP_INC <= uint32_t{OP_POSTDEC - OP_INC}) return shape_step;
+    if (is_binary(w2)) return shape_binary;
+    if (is_unary(w2)) return shape_unary;
+    if (is_compound(w2)) return shape_compound;
+    if (w2 == OP_ASIPOP) return shape_assign;
+    return shape_none;
+}
+
+// The hints for the program in mem, made anew for another program or a
+// change of vm_fusion.
+uint8_t* shape_hints() {
+    static std::vector<uint8_t> hints;
+    static const int32_t* made_for = nullptr;
+    static bool made_fused = false;
+    if (made_for != mem || hints.size() != static_cast<size_t>(mem_words) || made_fused != vm_fusion) {
+        hints.assign(static_cast<size_t>(mem_words), shape_unknown);
+        made_for = mem;
+        made_fused = vm_fusion;
+    }
+    return hints.data();
+}
 
 // Compound assignment on a byte (mask 255) or a half (mask 65535): the
 // stored value as an unsigned number combined with the right operand.
@@ -131,6 +280,27 @@ void nucleo_exec() {
 #undef L
     };
     static_assert(sizeof table / sizeof table[0] == 256);
+    // What each value instruction runs for each hint (see Shape).
+#define FOR_CMPS(X, ...)                                                        \
+    X(__VA_ARGS__, EQ, ==) X(__VA_ARGS__, NE, !=) X(__VA_ARGS__, GT, >)         \
+    X(__VA_ARGS__, LT, <) X(__VA_ARGS__, LE, <=) X(__VA_ARGS__, GE, >=)
+#define TEST_LABEL(K1, K2, CMP, REL) &&test_##K1##K2##_##CMP,
+#define TEST1_LABEL(K1, CMP, REL) &&test1_##K1##_##CMP,
+#define SHAPE_TABLE(K1)                                                              \
+    {                                                                                \
+        &&decode_##K1, &&alone_##K1,                                                 \
+        FOR_CMPS(TEST_LABEL, K1, Push) FOR_CMPS(TEST_LABEL, K1, Pushl) FOR_CMPS(TEST_LABEL, K1, Pushg) \
+        &&opasi_##K1##Push##_ADD, &&opasi_##K1##Push##_SUB, &&opasi_##K1##Push##_ANY,               \
+        &&opasi_##K1##Pushl##_ADD, &&opasi_##K1##Pushl##_SUB, &&opasi_##K1##Pushl##_ANY,               \
+        &&opasi_##K1##Pushg##_ADD, &&opasi_##K1##Pushg##_SUB, &&opasi_##K1##Pushg##_ANY,               \
+        &&assign2_##K1##Push, &&assign2_##K1##Pushl, &&assign2_##K1##Pushg,                     \
+        FOR_CMPS(TEST1_LABEL, K1)                                                    \
+        &&step_##K1, &&binary_##K1, &&unary_##K1, &&compound_##K1, &&assign_##K1,    \
+    }
+    static void* const shapes_Push[shape_count] = SHAPE_TABLE(Push);
+    static void* const shapes_Pushl[shape_count] = SHAPE_TABLE(Pushl);
+    static void* const shapes_Pushg[shape_count] = SHAPE_TABLE(Pushg);
+    static void* const shapes_Leal[shape_count] = SHAPE_TABLE(Leal);
 
     // The registers and the storage live in locals: stores into mem or pila
     // cannot change them, so the compiler keeps them in machine registers.
@@ -145,6 +315,10 @@ void nucleo_exec() {
     const uint32_t area_len = static_cast<uint32_t>(imem_max) - area_lo;
     // Operands ip+1..ip+4 of an instruction at an ip below this are inside mem.
     const uint32_t code_limit = words - 8;
+    // Every instruction of a shape that starts below this starts below
+    // code_limit; 0 runs every instruction on its own.
+    const uint32_t fuse_limit = vm_fusion ? code_limit - 6 : 0;
+    uint8_t* const hints = shape_hints();
 
 #define MEM(i) (static_cast<uint32_t>(i) < words ? lmem[static_cast<uint32_t>(i)] : mem_slow(i))
 #define SYNC() (ip = static_cast<int32_t>(lip), sp = static_cast<int32_t>(lsp), id = lid)
@@ -175,11 +349,159 @@ void nucleo_exec() {
         lip = to;                                                      \
     } while (0)
 #define STORE_BYTE(b) STORE(static_cast<int32_t>((b) >> 2))
-
+// ---- fused shapes ----
+// The four value instructions, as the first (K1) or second (K2) of a shape.
+#define VAL_Push(x) (x)
+#define VAL_Pushl(x) MEM(add32(lid, (x)))
+#define VAL_Pushg(x) MEM(x)
+#define VAL_Leal(x) add32(lid, (x))
+#define OPC_Push OP_PUSH
+#define OPC_Pushl OP_PUSHL
+#define OPC_Pushg OP_PUSHG
+// The shape's words are still those its hint was made from (else decode
+// again), and the two stack slots above sp take its pushes (else the first
+// instruction runs alone and the next ones check for themselves).
+#define ROOM(K1, words_ok)                                                      \
+    if (!(words_ok)) goto decode_##K1;                                          \
+    if (lsp >= pila_len - 2) goto alone_##K1
+// value, value, compare, jpf
+#define SHAPE_TEST(K1, K2, CMP, REL)                                            \
+    test_##K1##K2##_##CMP: {                                                    \
+        ROOM(K1, lmem[lip + 2] == OPC_##K2 && pair_at(lmem + lip + 4, OP_##CMP, OP_JPF)); \
+        int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
+        int32_t r = a REL b;                                                    \
+        stk[lsp + 1] = r;                                                       \
+        stk[lsp + 2] = b;                                                       \
+        lip += 5;                                                               \
+        if (r) lip += 2;                                                        \
+        else JUMP(A);                                                           \
+        NEXT();                                                                 \
+    }
+// address, value, op-assign [, pop]: the pop word is read after the store
+#define SHAPE_OPASI_ONE(K1, K2, NAME, OP_OK, EXPR)                              \
+    opasi_##K1##K2##_##NAME: {                                                  \
+        ROOM(K1, lmem[lip + 2] == OPC_##K2 && (OP_OK));                         \
+        int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
+        STORE(a);                                                               \
+        int32_t& w = MEM(a);                                                    \
+        w = (EXPR);                                                             \
+        stk[lsp + 1] = w;                                                       \
+        stk[lsp + 2] = b;                                                       \
+        lsp++;                                                                  \
+        lip += 5;                                                               \
+        if (lmem[lip] == OP_POP) {                                              \
+            lsp--;                                                              \
+            lip++;                                                              \
+        }                                                                       \
+        NEXT();                                                                 \
+    }
+#define SHAPE_OPASI(K1, K2)                                                     \
+    SHAPE_OPASI_ONE(K1, K2, ADD, lmem[lip + 4] == OP_ADDASI, add32(w, b))       \
+    SHAPE_OPASI_ONE(K1, K2, SUB, lmem[lip + 4] == OP_SUBASI, sub32(w, b))       \
+    SHAPE_OPASI_ONE(K1, K2, ANY, is_compound(lmem[lip + 4]), compound(lmem[lip + 4], w, b))
+// address, value, asipop
+#define SHAPE_ASSIGN2(K1, K2)                                                   \
+    assign2_##K1##K2: {                                                         \
+        ROOM(K1, lmem[lip + 2] == OPC_##K2 && lmem[lip + 4] == OP_ASIPOP);      \
+        int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
+        STORE(a);                                                               \
+        MEM(a) = b;                                                             \
+        stk[lsp + 1] = a;                                                       \
+        stk[lsp + 2] = b;                                                       \
+        lip += 5;                                                               \
+        NEXT();                                                                 \
+    }
+// value, compare, jpf
+#define SHAPE_TEST1(K1, CMP, REL)                                               \
+    test1_##K1##_##CMP: {                                                       \
+        ROOM(K1, pair_at(lmem + lip + 2, OP_##CMP, OP_JPF));                    \
+        int32_t v = VAL_##K1(A);                                                \
+        int32_t r = T REL v;                                                    \
+        stk[lsp + 1] = v;                                                       \
+        T = r;                                                                  \
+        lsp--;                                                                  \
+        lip += 3;                                                               \
+        if (r) lip += 2;                                                        \
+        else JUMP(A);                                                           \
+        NEXT();                                                                 \
+    }
+#define SHAPES_OF(K1)                                                           \
+    FOR_CMPS(SHAPE_TEST, K1, Push) FOR_CMPS(SHAPE_TEST, K1, Pushl) FOR_CMPS(SHAPE_TEST, K1, Pushg) \
+    SHAPE_OPASI(K1, Push) SHAPE_OPASI(K1, Pushl) SHAPE_OPASI(K1, Pushg)                    \
+    SHAPE_ASSIGN2(K1, Push) SHAPE_ASSIGN2(K1, Pushl) SHAPE_ASSIGN2(K1, Pushg)              \
+    FOR_CMPS(SHAPE_TEST1, K1)                                                   \
+    step_##K1: { /* address, inc/dec [, pop [, jmp]]: read after the store */  \
+        uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
+        ROOM(K1, op - OP_INC <= uint32_t{OP_POSTDEC - OP_INC});                 \
+        int32_t a = VAL_##K1(A);                                                \
+        STORE(a);                                                               \
+        int32_t& w = MEM(a);                                                    \
+        int32_t old = w;                                                        \
+        w = op <= OP_POSTINC ? add32(w, 1) : sub32(w, 1);                       \
+        stk[++lsp] = op == OP_INC || op == OP_DEC ? w : old;                    \
+        lip += 3;                                                               \
+        if (lmem[lip] == OP_POP) {                                              \
+            lsp--;                                                              \
+            lip++;                                                              \
+            if (lmem[lip] == OP_JMP) JUMP(A);                                   \
+        }                                                                       \
+        NEXT();                                                                 \
+    }                                                                           \
+    binary_##K1: { /* value, binary operator */                                \
+        uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
+        ROOM(K1, is_binary(op));                                                \
+        int32_t v = VAL_##K1(A);                                                \
+        stk[lsp + 1] = v;                                                       \
+        T = binary(op, T, v);                                                   \
+        lip += 3;                                                               \
+        NEXT();                                                                 \
+    }                                                                           \
+    unary_##K1: { /* value, then an instruction on the top only */             \
+        uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
+        ROOM(K1, is_unary(op));                                                 \
+        int32_t v = VAL_##K1(A);                                                \
+        stk[++lsp] = v;                                                         \
+        T = unary(op, v, lmem[lip + 3]);                                        \
+        lip += op == OP_PTR ? 3 : 4;                                            \
+        NEXT();                                                                 \
+    }                                                                           \
+    compound_##K1: { /* value, op-assign into the address below [, pop] */     \
+        uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
+        ROOM(K1, is_compound(op));                                              \
+        int32_t v = VAL_##K1(A);                                                \
+        stk[lsp + 1] = v;                                                       \
+        STORE(T);                                                               \
+        int32_t& w = MEM(T);                                                    \
+        w = compound(op, w, v);                                                 \
+        T = w;                                                                  \
+        lip += 3;                                                               \
+        if (lmem[lip] == OP_POP) {                                              \
+            lsp--;                                                              \
+            lip++;                                                              \
+        }                                                                       \
+        NEXT();                                                                 \
+    }                                                                           \
+    assign_##K1: { /* value, asipop into the address below */                  \
+        ROOM(K1, lmem[lip + 2] == OP_ASIPOP);                                   \
+        int32_t v = VAL_##K1(A);                                                \
+        stk[lsp + 1] = v;                                                       \
+        STORE(T);                                                               \
+        MEM(T) = v;                                                             \
+        lsp--;                                                                  \
+        lip += 3;                                                               \
+        NEXT();                                                                 \
+    }                                                                           \
+    alone_##K1:                                                                 \
+        stk[++lsp] = VAL_##K1(A);                                               \
+        lip += 2;                                                               \
+        NEXT();                                                                 \
+    decode_##K1:                                                                \
+        hints[lip] = shape_at(lmem, static_cast<uint32_t>(lip), fuse_limit);    \
+        goto* shapes_##K1[hints[lip]];
     NEXT();
 
 op_0: lip++; NEXT();
-op_1: stk[++lsp] = A; lip += 2; NEXT();
+op_1: goto* shapes_Push[hints[lip]];
 op_2: STORE(N); MEM(N) = T; N = T; lsp--; lip++; NEXT();
 op_3: BIN(N | T)
 op_4: BIN(N ^ T)
@@ -405,10 +727,10 @@ op_62:
     stk[lsp + 1] = A; stk[lsp + 2] = lmem[lip + 2]; stk[lsp + 3] = lmem[lip + 3];
     stk[lsp + 4] = lmem[lip + 4]; lsp += 4; lip += 5; NEXT();
 op_63: STORE(N); MEM(N) = T; lsp -= 2; lip++; NEXT();
-op_64: stk[++lsp] = add32(lid, A); lip += 2; NEXT();
-op_65: stk[++lsp] = MEM(A); lip += 2; NEXT();
+op_64: goto* shapes_Leal[hints[lip]];
+op_65: goto* shapes_Pushg[hints[lip]];
 op_66: T = MEM(add32(lid, T)); lip++; NEXT();
-op_67: stk[++lsp] = MEM(add32(lid, A)); lip += 2; NEXT();
+op_67: goto* shapes_Pushl[hints[lip]];
 op_68: {
     int32_t base = FIELD(_param_base);
     STORE(add32(lid, A));
@@ -515,6 +837,11 @@ op_125: {
     NEXT();
 }
 
+    SHAPES_OF(Push)
+    SHAPES_OF(Pushl)
+    SHAPES_OF(Pushg)
+    SHAPES_OF(Leal)
+
 out_of_budget:
     SYNC();
     exer("jump budget spent");
@@ -538,6 +865,24 @@ bad_state:
 #undef STORE
 #undef JUMP
 #undef STORE_BYTE
+#undef VAL_Push
+#undef VAL_Pushl
+#undef VAL_Pushg
+#undef VAL_Leal
+#undef OPC_Push
+#undef OPC_Pushl
+#undef OPC_Pushg
+#undef FOR_CMPS
+#undef ROOM
+#undef SHAPE_TEST
+#undef SHAPE_OPASI
+#undef SHAPE_OPASI_ONE
+#undef SHAPE_ASSIGN2
+#undef SHAPE_TEST1
+#undef SHAPES_OF
+#undef TEST_LABEL
+#undef TEST1_LABEL
+#undef SHAPE_TABLE
 }
 
 }  // namespace kor

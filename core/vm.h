@@ -23,6 +23,11 @@ extern int32_t ip, sp, id, id2, ide, id_old, procesos;
 // finish (a fuzzer) sets it.
 extern int64_t jump_budget;
 
+// Runs the common short sequences of instructions as one step (see
+// vm.cpp); off, every instruction runs on its own. The result is the same
+// either way: tests and the fuzzer compare the two.
+extern bool vm_fusion;
+
 // Runs compiled code from mem[ip] for process id until the chain of
 // processes reaches a frame point or ends (see vm.cpp).
 void nucleo_exec();
