@@ -159,7 +159,8 @@ enum Shape : uint8_t {
     shape_test,                      // value, compare, jpf: + kind * 6 + comparison
     shape_opasi = shape_test + 18,   // value, op-assign: + kind * 3 + (add, sub, other)
     shape_assign2 = shape_opasi + 9, // value, asipop: + kind
-    shape_test1 = shape_assign2 + 3, // compare, jpf: + comparison
+    shape_binary2 = shape_assign2 + 3, // value, binary operator: + kind
+    shape_test1 = shape_binary2 + 3, // compare, jpf: + comparison
     shape_step = shape_test1 + 6,    // inc, postinc, dec, postdec
     shape_binary, shape_unary, shape_compound, shape_assign,
     shape_count
@@ -178,6 +179,7 @@ uint8_t shape_at(const int32_t* m, uint32_t at, uint32_t limit) {
         if (is_compound(w4))
             return shape_opasi + kind * 3 + (w4 == OP_ADDASI ? 0 : w4 == OP_SUBASI ? 1 : 2);
         if (w4 == OP_ASIPOP) return shape_assign2 + kind;
+        if (is_binary(w4)) return shape_binary2 + kind;
         return shape_none;
     }
     if (comparison(w2) && w3 == OP_JPF) return shape_test1 + (w2 - OP_EQ);
@@ -294,6 +296,7 @@ void nucleo_exec() {
         &&opasi_##K1##Pushl##_ADD, &&opasi_##K1##Pushl##_SUB, &&opasi_##K1##Pushl##_ANY,               \
         &&opasi_##K1##Pushg##_ADD, &&opasi_##K1##Pushg##_SUB, &&opasi_##K1##Pushg##_ANY,               \
         &&assign2_##K1##Push, &&assign2_##K1##Pushl, &&assign2_##K1##Pushg,                     \
+        &&binary2_##K1##Push, &&binary2_##K1##Pushl, &&binary2_##K1##Pushg,                     \
         FOR_CMPS(TEST1_LABEL, K1)                                                    \
         &&step_##K1, &&binary_##K1, &&unary_##K1, &&compound_##K1, &&assign_##K1,    \
     }
@@ -328,6 +331,12 @@ void nucleo_exec() {
         if (static_cast<uint32_t>(lip) >= code_limit) goto bad_state;                 \
         if (static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len))            \
             goto bad_state;                                                           \
+        goto* table[lmem[lip] & 255];                                                  \
+    } while (0)
+// After a shape that leaves sp where one of its own checks found it good.
+#define NEXT_SP_OK()                                                                  \
+    do {                                                                              \
+        if (static_cast<uint32_t>(lip) >= code_limit) goto bad_state;                 \
         goto* table[lmem[lip] & 255];                                                  \
     } while (0)
 #define A (lmem[lip + 1])
@@ -375,7 +384,7 @@ void nucleo_exec() {
         lip += 5;                                                               \
         if (r) lip += 2;                                                        \
         else JUMP(A);                                                           \
-        NEXT();                                                                 \
+        NEXT_SP_OK();                                                                 \
     }
 // address, value, op-assign [, pop]: the pop word is read after the store
 #define SHAPE_OPASI_ONE(K1, K2, NAME, OP_OK, EXPR)                              \
@@ -393,7 +402,7 @@ void nucleo_exec() {
             lsp--;                                                              \
             lip++;                                                              \
         }                                                                       \
-        NEXT();                                                                 \
+        NEXT_SP_OK();                                                                 \
     }
 #define SHAPE_OPASI(K1, K2)                                                     \
     SHAPE_OPASI_ONE(K1, K2, ADD, lmem[lip + 4] == OP_ADDASI, add32(w, b))       \
@@ -409,7 +418,18 @@ void nucleo_exec() {
         stk[lsp + 1] = a;                                                       \
         stk[lsp + 2] = b;                                                       \
         lip += 5;                                                               \
-        NEXT();                                                                 \
+        NEXT_SP_OK();                                                                 \
+    }
+// value, value, binary operator
+#define SHAPE_BINARY2(K1, K2)                                                   \
+    binary2_##K1##K2: {                                                         \
+        uint32_t op = static_cast<uint32_t>(lmem[lip + 4]);                     \
+        ROOM(K1, lmem[lip + 2] == OPC_##K2 && is_binary(op));                   \
+        int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
+        stk[++lsp] = binary(op, a, b);                                          \
+        stk[lsp + 1] = b;                                                       \
+        lip += 5;                                                               \
+        NEXT_SP_OK();                                                           \
     }
 // value, compare, jpf
 #define SHAPE_TEST1(K1, CMP, REL)                                               \
@@ -429,6 +449,7 @@ void nucleo_exec() {
     FOR_CMPS(SHAPE_TEST, K1, Push) FOR_CMPS(SHAPE_TEST, K1, Pushl) FOR_CMPS(SHAPE_TEST, K1, Pushg) \
     SHAPE_OPASI(K1, Push) SHAPE_OPASI(K1, Pushl) SHAPE_OPASI(K1, Pushg)                    \
     SHAPE_ASSIGN2(K1, Push) SHAPE_ASSIGN2(K1, Pushl) SHAPE_ASSIGN2(K1, Pushg)              \
+    SHAPE_BINARY2(K1, Push) SHAPE_BINARY2(K1, Pushl) SHAPE_BINARY2(K1, Pushg)              \
     FOR_CMPS(SHAPE_TEST1, K1)                                                   \
     step_##K1: { /* address, inc/dec [, pop [, jmp]]: read after the store */  \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
@@ -445,7 +466,7 @@ void nucleo_exec() {
             lip++;                                                              \
             if (lmem[lip] == OP_JMP) JUMP(A);                                   \
         }                                                                       \
-        NEXT();                                                                 \
+        NEXT_SP_OK();                                                                 \
     }                                                                           \
     binary_##K1: { /* value, binary operator */                                \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
@@ -454,7 +475,7 @@ void nucleo_exec() {
         stk[lsp + 1] = v;                                                       \
         T = binary(op, T, v);                                                   \
         lip += 3;                                                               \
-        NEXT();                                                                 \
+        NEXT_SP_OK();                                                                 \
     }                                                                           \
     unary_##K1: { /* value, then an instruction on the top only */             \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
@@ -463,7 +484,7 @@ void nucleo_exec() {
         stk[++lsp] = v;                                                         \
         T = unary(op, v, lmem[lip + 3]);                                        \
         lip += op == OP_PTR ? 3 : 4;                                            \
-        NEXT();                                                                 \
+        NEXT_SP_OK();                                                                 \
     }                                                                           \
     compound_##K1: { /* value, op-assign into the address below [, pop] */     \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
@@ -878,6 +899,8 @@ bad_state:
 #undef SHAPE_OPASI
 #undef SHAPE_OPASI_ONE
 #undef SHAPE_ASSIGN2
+#undef SHAPE_BINARY2
+#undef NEXT_SP_OK
 #undef SHAPE_TEST1
 #undef SHAPES_OF
 #undef TEST_LABEL
