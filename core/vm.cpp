@@ -142,6 +142,13 @@ inline int32_t unary(uint32_t op, int32_t v, int32_t k) {
     }
 }
 
+// A store into field k of the running process that leaves the turn order
+// as it was (see note_record_store).
+inline bool quiet_field(int32_t k) {
+    return static_cast<uint32_t>(k) < static_cast<uint32_t>(iloc_len) && k != _status &&
+           k != _executed && k != _priority;
+}
+
 // Two words in a row, as one compare.
 inline bool pair_at(const int32_t* w, int32_t first, int32_t second) {
     static_assert(std::endian::native == std::endian::little);
@@ -365,6 +372,15 @@ void nucleo_exec() {
 #define VAL_Pushg(x) MEM(x)
 #define VAL_Leal(x) add32(lid, (x))
 #define OPC_Push OP_PUSH
+// Stores through the first value. Through leal k they land in the running
+// process's own field k, which tells the scheduler only for a few fields.
+#define STORE_Push(a) STORE(a)
+#define STORE_Pushl(a) STORE(a)
+#define STORE_Pushg(a) STORE(a)
+#define STORE_Leal(a)                                                           \
+    do {                                                                        \
+        if (!quiet_field(A)) STORE(a);                                          \
+    } while (0)
 #define OPC_Pushl OP_PUSHL
 #define OPC_Pushg OP_PUSHG
 // The shape's words are still those its hint was made from (else decode
@@ -391,7 +407,7 @@ void nucleo_exec() {
     opasi_##K1##K2##_##NAME: {                                                  \
         ROOM(K1, lmem[lip + 2] == OPC_##K2 && (OP_OK));                         \
         int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
-        STORE(a);                                                               \
+        STORE_##K1(a);                                                               \
         int32_t& w = MEM(a);                                                    \
         w = (EXPR);                                                             \
         stk[lsp + 1] = w;                                                       \
@@ -413,7 +429,7 @@ void nucleo_exec() {
     assign2_##K1##K2: {                                                         \
         ROOM(K1, lmem[lip + 2] == OPC_##K2 && lmem[lip + 4] == OP_ASIPOP);      \
         int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
-        STORE(a);                                                               \
+        STORE_##K1(a);                                                               \
         MEM(a) = b;                                                             \
         stk[lsp + 1] = a;                                                       \
         stk[lsp + 2] = b;                                                       \
@@ -455,7 +471,7 @@ void nucleo_exec() {
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
         ROOM(K1, op - OP_INC <= uint32_t{OP_POSTDEC - OP_INC});                 \
         int32_t a = VAL_##K1(A);                                                \
-        STORE(a);                                                               \
+        STORE_##K1(a);                                                               \
         int32_t& w = MEM(a);                                                    \
         int32_t old = w;                                                        \
         w = op <= OP_POSTINC ? add32(w, 1) : sub32(w, 1);                       \
@@ -891,6 +907,10 @@ bad_state:
 #undef VAL_Pushg
 #undef VAL_Leal
 #undef OPC_Push
+#undef STORE_Push
+#undef STORE_Pushl
+#undef STORE_Pushg
+#undef STORE_Leal
 #undef OPC_Pushl
 #undef OPC_Pushg
 #undef FOR_CMPS
