@@ -8,26 +8,33 @@
 // outside the stack ends the run with status 26. A quotient or remainder
 // by 0 gives 0, and the most negative value divided by -1 wraps to itself.
 //
-// Fused sequences. Compiled code spends most of its instructions on a few
-// short shapes: a value pushed (push, leal, pushg, pushl) and used at once
-// by the next instruction. Each of those four looks at the words after it
-// and, when they form one of these shapes, runs the whole shape as one
-// step:
-//   value, value, compare, jpf      the test of a loop or an if
-//   value, value, op-assign, pop    x += y;   (asipop: x = y;)
-//   value, compare, jpf             a test against a constant
-//   value, binary operator          x + 1, x & 15, x < n
-//   value, op-assign [, pop]        += of a computed address
-//   value, asipop                   = into a computed address
-//   value, inc/dec [, pop [, jmp]]  i++; and the jump back of a loop
+// Fused shapes. Compiled code spends most of its instructions on a few
+// short shapes that start with a value pushed (push, leal, pushg, pushl)
+// and used at once:
+//   value, value, compare, jpf        the test of a loop or an if
+//   value, value, op-assign [, pop]   x += y;
+//   value, value, asipop              x = y;
+//   value, value, binary operator     x >> 2, x & 15
+//   value, compare, jpf               a test against the value below
+//   value, inc/dec [, pop [, jmp]]    i++; and the jump back of a loop
+//   value, binary operator            the value below op x
 //   value, ptr/addc/ldo/mulc/subc/divc
-// There is no second copy of the code: the shape is read from mem at every
-// execution, so a store into a code word shows at once, a jump into the
-// middle of a shape runs from there, and a word after a store inside the
-// shape is read again after the store. A shape leaves ip, sp, the stack
-// slots (also those above sp), mem and the budget as its instructions one
-// by one would, and is taken only where none of its instructions could
-// fail the ip and sp checks; anywhere else the instructions run one by one.
+//   value, op-assign [, pop]          into the address below
+//   value, asipop                     into the address below
+// Each value instruction runs its shape as one step, with a handler made
+// for its own kind of value (and the second value's kind, and the
+// comparison). Which shape follows is remembered in a hint, one byte per
+// mem word, found the first time the instruction runs there. mem stays the
+// only copy of the code: a hint only chooses the handler, which compares
+// the shape's opcode words with mem on every run and reads its operands
+// from mem, so a store into code shows at once (a mismatch finds the shape
+// anew), and a jump into the middle of a shape runs from there with that
+// word's own hint. Words after a store inside a shape (its pop, its jmp)
+// are read after the store. A shape leaves ip, sp, the stack slots (also
+// those above sp), mem, the scheduler's notes and the budget as its
+// instructions one by one would, and is taken only where none of its
+// instructions could fail the ip and sp checks; elsewhere the value
+// instruction runs alone and the next ones look for themselves.
 #include "core/vm.h"
 
 #include <algorithm>
