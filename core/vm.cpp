@@ -309,8 +309,8 @@ void nucleo_exec() {
         &&opasi_##K1##Push##_ADD, &&opasi_##K1##Push##_SUB, &&opasi_##K1##Push##_ANY,               \
         &&opasi_##K1##Pushl##_ADD, &&opasi_##K1##Pushl##_SUB, &&opasi_##K1##Pushl##_ANY,               \
         &&opasi_##K1##Pushg##_ADD, &&opasi_##K1##Pushg##_SUB, &&opasi_##K1##Pushg##_ANY,               \
-        &&assign2_##K1##Push, &&assign2_##K1##Pushl, &&assign2_##K1##Pushg,                     \
-        &&binary2_##K1##Push, &&binary2_##K1##Pushl, &&binary2_##K1##Pushg,                     \
+        &&assign2_##K1##Push, &&assign2_##K1##Pushl, &&assign2_##K1##Pushg,          \
+        &&binary2_##K1##Push, &&binary2_##K1##Pushl, &&binary2_##K1##Pushg,          \
         FOR_CMPS(TEST1_LABEL, K1)                                                    \
         &&step_##K1, &&binary_##K1, &&unary_##K1, &&compound_##K1, &&assign_##K1,    \
     }
@@ -379,6 +379,8 @@ void nucleo_exec() {
 #define VAL_Pushg(x) MEM(x)
 #define VAL_Leal(x) add32(lid, (x))
 #define OPC_Push OP_PUSH
+#define OPC_Pushl OP_PUSHL
+#define OPC_Pushg OP_PUSHG
 // Stores through the first value. Through leal k they land in the running
 // process's own field k, which tells the scheduler only for a few fields.
 #define STORE_Push(a) STORE(a)
@@ -388,8 +390,6 @@ void nucleo_exec() {
     do {                                                                        \
         if (!quiet_field(A)) STORE(a);                                          \
     } while (0)
-#define OPC_Pushl OP_PUSHL
-#define OPC_Pushg OP_PUSHG
 // The shape's words are still those its hint was made from (else decode
 // again), and the two stack slots above sp take its pushes (else the first
 // instruction runs alone and the next ones check for themselves).
@@ -407,14 +407,14 @@ void nucleo_exec() {
         lip += 5;                                                               \
         if (r) lip += 2;                                                        \
         else JUMP(A);                                                           \
-        NEXT_SP_OK();                                                                 \
+        NEXT_SP_OK();                                                           \
     }
 // address, value, op-assign [, pop]: the pop word is read after the store
 #define SHAPE_OPASI_ONE(K1, K2, NAME, OP_OK, EXPR)                              \
     opasi_##K1##K2##_##NAME: {                                                  \
         ROOM(K1, lmem[lip + 2] == OPC_##K2 && (OP_OK));                         \
         int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
-        STORE_##K1(a);                                                               \
+        STORE_##K1(a);                                                          \
         int32_t& w = MEM(a);                                                    \
         w = (EXPR);                                                             \
         stk[lsp + 1] = w;                                                       \
@@ -425,7 +425,7 @@ void nucleo_exec() {
             lsp--;                                                              \
             lip++;                                                              \
         }                                                                       \
-        NEXT_SP_OK();                                                                 \
+        NEXT_SP_OK();                                                           \
     }
 #define SHAPE_OPASI(K1, K2)                                                     \
     SHAPE_OPASI_ONE(K1, K2, ADD, lmem[lip + 4] == OP_ADDASI, add32(w, b))       \
@@ -436,12 +436,12 @@ void nucleo_exec() {
     assign2_##K1##K2: {                                                         \
         ROOM(K1, lmem[lip + 2] == OPC_##K2 && lmem[lip + 4] == OP_ASIPOP);      \
         int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
-        STORE_##K1(a);                                                               \
+        STORE_##K1(a);                                                          \
         MEM(a) = b;                                                             \
         stk[lsp + 1] = a;                                                       \
         stk[lsp + 2] = b;                                                       \
         lip += 5;                                                               \
-        NEXT_SP_OK();                                                                 \
+        NEXT_SP_OK();                                                           \
     }
 // value, value, binary operator
 #define SHAPE_BINARY2(K1, K2)                                                   \
@@ -470,15 +470,15 @@ void nucleo_exec() {
     }
 #define SHAPES_OF(K1)                                                           \
     FOR_CMPS(SHAPE_TEST, K1, Push) FOR_CMPS(SHAPE_TEST, K1, Pushl) FOR_CMPS(SHAPE_TEST, K1, Pushg) \
-    SHAPE_OPASI(K1, Push) SHAPE_OPASI(K1, Pushl) SHAPE_OPASI(K1, Pushg)                    \
-    SHAPE_ASSIGN2(K1, Push) SHAPE_ASSIGN2(K1, Pushl) SHAPE_ASSIGN2(K1, Pushg)              \
-    SHAPE_BINARY2(K1, Push) SHAPE_BINARY2(K1, Pushl) SHAPE_BINARY2(K1, Pushg)              \
+    SHAPE_OPASI(K1, Push) SHAPE_OPASI(K1, Pushl) SHAPE_OPASI(K1, Pushg)         \
+    SHAPE_ASSIGN2(K1, Push) SHAPE_ASSIGN2(K1, Pushl) SHAPE_ASSIGN2(K1, Pushg)   \
+    SHAPE_BINARY2(K1, Push) SHAPE_BINARY2(K1, Pushl) SHAPE_BINARY2(K1, Pushg)   \
     FOR_CMPS(SHAPE_TEST1, K1)                                                   \
-    step_##K1: { /* address, inc/dec [, pop [, jmp]]: read after the store */  \
+    step_##K1: { /* address, inc/dec [, pop [, jmp]]: read after the store */   \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
         ROOM(K1, op - OP_INC <= uint32_t{OP_POSTDEC - OP_INC});                 \
         int32_t a = VAL_##K1(A);                                                \
-        STORE_##K1(a);                                                               \
+        STORE_##K1(a);                                                          \
         int32_t& w = MEM(a);                                                    \
         int32_t old = w;                                                        \
         w = op <= OP_POSTINC ? add32(w, 1) : sub32(w, 1);                       \
@@ -489,27 +489,27 @@ void nucleo_exec() {
             lip++;                                                              \
             if (lmem[lip] == OP_JMP) JUMP(A);                                   \
         }                                                                       \
-        NEXT_SP_OK();                                                                 \
+        NEXT_SP_OK();                                                           \
     }                                                                           \
-    binary_##K1: { /* value, binary operator */                                \
+    binary_##K1: { /* value, binary operator */                                 \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
         ROOM(K1, is_binary(op));                                                \
         int32_t v = VAL_##K1(A);                                                \
         stk[lsp + 1] = v;                                                       \
         T = binary(op, T, v);                                                   \
         lip += 3;                                                               \
-        NEXT_SP_OK();                                                                 \
+        NEXT_SP_OK();                                                           \
     }                                                                           \
-    unary_##K1: { /* value, then an instruction on the top only */             \
+    unary_##K1: { /* value, then an instruction on the top only */              \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
         ROOM(K1, is_unary(op));                                                 \
         int32_t v = VAL_##K1(A);                                                \
         stk[++lsp] = v;                                                         \
         T = unary(op, v, lmem[lip + 3]);                                        \
         lip += op == OP_PTR ? 3 : 4;                                            \
-        NEXT_SP_OK();                                                                 \
+        NEXT_SP_OK();                                                           \
     }                                                                           \
-    compound_##K1: { /* value, op-assign into the address below [, pop] */     \
+    compound_##K1: { /* value, op-assign into the address below [, pop] */      \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
         ROOM(K1, is_compound(op));                                              \
         int32_t v = VAL_##K1(A);                                                \
@@ -525,7 +525,7 @@ void nucleo_exec() {
         }                                                                       \
         NEXT();                                                                 \
     }                                                                           \
-    assign_##K1: { /* value, asipop into the address below */                  \
+    assign_##K1: { /* value, asipop into the address below */                   \
         ROOM(K1, lmem[lip + 2] == OP_ASIPOP);                                   \
         int32_t v = VAL_##K1(A);                                                \
         stk[lsp + 1] = v;                                                       \
