@@ -39,8 +39,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "core/builtins.h"
 #include "core/stop.h"
@@ -206,17 +206,22 @@ uint8_t shape_at(const int32_t* m, uint32_t at, uint32_t limit) {
 }
 
 // The hints for the program in mem, made anew for another program or a
-// change of vm_fusion.
+// change of vm_fusion. They start as zero pages (shape_unknown), so only
+// the pages where code runs take memory.
 uint8_t* shape_hints() {
-    static std::vector<uint8_t> hints;
+    static uint8_t* hints = nullptr;
     static const int32_t* made_for = nullptr;
+    static int32_t made_words = 0;
     static bool made_fused = false;
-    if (made_for != mem || hints.size() != static_cast<size_t>(mem_words) || made_fused != vm_fusion) {
-        hints.assign(static_cast<size_t>(mem_words), shape_unknown);
+    if (!hints || made_for != mem || made_words != mem_words || made_fused != vm_fusion) {
+        std::free(hints);
+        hints = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(mem_words), 1));
+        if (!hints) exer("no memory for the interpreter");
         made_for = mem;
+        made_words = mem_words;
         made_fused = vm_fusion;
     }
-    return hints.data();
+    return hints;
 }
 
 // Compound assignment on a byte (mask 255) or a half (mask 65535): the

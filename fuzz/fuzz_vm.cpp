@@ -21,8 +21,17 @@
 
 namespace {
 
+// A digest of mem rather than a copy: a program may take most of the
+// fuzzer's memory limit.
+uint64_t digest(const int32_t* w, size_t n) {
+    uint64_t h = 14695981039346656037u;
+    for (size_t k = 0; k < n; k++) h = (h ^ static_cast<uint32_t>(w[k])) * 1099511628211u;
+    return h;
+}
+
 struct Outcome {
-    std::vector<int32_t> mem, stack;
+    uint64_t mem;
+    std::vector<int32_t> stack;
     int32_t ip, sp, id;
     int64_t budget;
     bool operator==(const Outcome&) const = default;
@@ -32,7 +41,7 @@ Outcome run(const std::vector<uint8_t>& file, bool fused) {
     kor::vm_fusion = fused;
     std::fill(std::begin(kor::pila_store), std::end(kor::pila_store), 0);
     korfuzz::run(file, 4, 20000);
-    Outcome o{std::vector<int32_t>(kor::mem, kor::mem + (kor::mem ? kor::mem_words : 0)),
+    Outcome o{kor::mem ? digest(kor::mem, static_cast<size_t>(kor::mem_words)) : 0,
               std::vector<int32_t>(std::begin(kor::pila_store), std::end(kor::pila_store)),
               kor::ip, kor::sp, kor::id, kor::jump_budget};
     kor::vm_fusion = true;
