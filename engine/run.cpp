@@ -10,6 +10,7 @@
 #include "core/vm.h"
 #include "engine/frame.h"
 #include "engine/launcher.h"
+#include "lib/files.h"
 #include "lib/graphics.h"
 #include "lib/maths.h"
 #include "lib/palettes.h"
@@ -83,6 +84,7 @@ void inicializacion() {
     init_sin_cos();
     install_system_palette();
     busca_packfile();
+    init_files();
     init_volcado();
     alt_x = false;
 }
