@@ -32,6 +32,7 @@ void install_builtins() {
     add_collision_builtins();
     add_path_builtins();
     add_file_builtins();
+    add_screen_builtins();
     add_calculate_builtin();
 }
 

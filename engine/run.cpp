@@ -61,6 +61,7 @@ void inicializacion() {
     iloc_pub_len = mem[h_public_len];
     inicio_privadas = iloc_pub_len;
     iloc_len = static_cast<int32_t>(iloc_len_for(mem));
+    vga_an = 320, vga_al = 200;  // every run starts in this mode
     if (!alloc_screen()) exer("no memory for the screen");
     procesos = 1;
     lay_out_records();
