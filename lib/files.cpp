@@ -64,7 +64,7 @@ uint8_t* unit_range(int32_t data, int32_t count, int32_t us, int32_t error) {
 }
 
 void fopen_() {
-    std::string name = text_arg(arg(2, 0));
+    int32_t name_arg = arg(2, 0);
     std::string mode = text_arg(arg(2, 1));
     ret(2, 0);
     if (mode.find_first_not_of("rwa+") != std::string::npos) {
@@ -72,10 +72,8 @@ void fopen_() {
         return;
     }
     mode += "b";
-    std::vector<char> buf(name.begin(), name.end());
-    buf.push_back(0);
-    packfile_del(buf.data());
-    name = to_slashes(buf.data());
+    std::string name = resource_name(name_arg);
+    packfile_del(name.data());
 
     std::string dir, f, x;
     _splitpath(name, dir, f, x);
@@ -206,7 +204,7 @@ void save() {
         e(122);
         return;
     }
-    std::string path = text_arg(name);
+    std::string path = resource_name(name);
     FILE* f = open_save_file(path.data());
     if (!f) return;
     bool written = std::fwrite(p, 1, static_cast<size_t>(bytes), f) == static_cast<size_t>(bytes);
@@ -220,7 +218,7 @@ void load() {
         e(125);
         return;
     }
-    std::string path = text_arg(name);
+    std::string path = resource_name(name);
     FILE* f = kor_open_file(path.data());
     if (!f) return;
     int64_t len = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;

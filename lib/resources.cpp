@@ -14,8 +14,9 @@ char* to_slashes(char* name) {
 }
 
 std::string resource_name(int32_t s) {
-    if (!in_mem(s)) return "";
-    return to_slashes(reinterpret_cast<char*>(mem + s));  // the guard word ends it
+    int32_t* at = word_ptr(s);  // in mem or in a memory block
+    if (!at) return "";
+    return to_slashes(reinterpret_cast<char*>(at));  // the guard word ends it
 }
 
 namespace {

@@ -5,7 +5,6 @@
 #include "core/builtins.h"
 #include "core/mem.h"
 #include "core/stop.h"
-#include "core/strings.h"
 #include "lib/graphics.h"
 #include "lib/palettes.h"
 #include "lib/resources.h"
@@ -19,8 +18,7 @@ namespace {
 
 void save_mapcx(bool as_pcx) {
     int32_t file = arg(3, 0), graph = arg(3, 1);
-    char b[2];
-    std::string name(str_view(arg(3, 2), b));
+    std::string name = resource_name(arg(3, 2));
     ret(3, 0);
     if (int32_t error = graph_error(file, graph)) {
         e(error);

@@ -92,6 +92,8 @@ TEST_F(Files, OpenFindsTheFileInItsExtensionsFolderAndIgnoringCase) {
     EXPECT_EQ(open("x.dat", mode_r), 1);
     EXPECT_EQ(open("mixed.txt", mode_r), 3);
     EXPECT_EQ(open("missing.txt", mode_r), 0);
+    EXPECT_EQ(open("dat\\x.dat", mode_r), 5);  // backslashes become slashes, in the program's string too
+    EXPECT_STREQ(mem_str(name_a), "dat/x.dat");
 }
 
 TEST_F(Files, CloseChecksItsHandle) {
