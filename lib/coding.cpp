@@ -96,6 +96,26 @@ void each_file(int32_t pattern_arg, Each each) {
     for (const std::string& n : list_names(pattern, 0)) each(dir + n);
 }
 
+// Rewrites the file at `path` with `contents` so that it is never lost:
+// the old file is moved aside to `aside`, the new one written in its place,
+// and on any failure the partial file is deleted and the old one moved
+// back. False on failure (the old file is then where it was).
+bool replace_file(const std::string& path, const std::string& aside, const std::vector<uint8_t>& contents) {
+    // A file already there under the temporary name may be the only copy
+    // of something: it is never replaced.
+    if (exists(aside) || std::rename(path.c_str(), aside.c_str()) != 0) return false;
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back(0);
+    packfile_del(name.data());  // from now on the file is read from disk
+    if (write_whole(path, contents)) {
+        std::remove(aside.c_str());
+        return true;
+    }
+    std::remove(path.c_str());
+    std::rename(aside.c_str(), path.c_str());
+    return false;
+}
+
 void encriptar(const std::string& path, bool encode, const std::string& key) {
     std::vector<uint8_t> d;
     if (int32_t rc = read_whole(path, d)) return fail(rc);
@@ -184,22 +204,6 @@ void uncompress_file() {
 }
 
 }  // namespace
-
-bool replace_file(const std::string& path, const std::string& aside, const std::vector<uint8_t>& contents) {
-    // A file already there under the temporary name may be the only copy
-    // of something: it is never replaced.
-    if (exists(aside) || std::rename(path.c_str(), aside.c_str()) != 0) return false;
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back(0);
-    packfile_del(name.data());  // from now on the file is read from disk
-    if (write_whole(path, contents)) {
-        std::remove(aside.c_str());
-        return true;
-    }
-    std::remove(path.c_str());
-    std::rename(aside.c_str(), path.c_str());
-    return false;
-}
 
 void add_coding_builtins() {
     set_builtin(158, encode);

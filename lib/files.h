@@ -39,12 +39,6 @@ constexpr int32_t filename_chars = 15;
 extern const uint8_t encoded_marker[8];
 extern const uint8_t compressed_marker[8];
 
-// Rewrites the file at `path` with `contents` so that it is never lost:
-// the old file is moved aside to `aside`, the new one written in its place,
-// and on any failure the partial file is deleted and the old one moved
-// back. False on failure (the old file is then where it was).
-bool replace_file(const std::string& path, const std::string& aside, const std::vector<uint8_t>& contents);
-
 // Installs the family's handlers; the directory, memory-block and coding
 // rows come from their own files.
 void add_file_builtins();
