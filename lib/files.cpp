@@ -204,11 +204,9 @@ void save() {
         e(122);
         return;
     }
+    // A save that cannot be written whole leaves the previous one in place.
     std::string path = resource_name(name);
-    FILE* f = open_save_file(path.data());
-    if (!f) return;
-    bool written = std::fwrite(p, 1, static_cast<size_t>(bytes), f) == static_cast<size_t>(bytes);
-    if (std::fclose(f) == 0 && written) pila[sp] = name;  // a failed write is no success
+    if (write_save_file(path.data(), p, static_cast<size_t>(bytes))) pila[sp] = name;
 }
 
 void load() {

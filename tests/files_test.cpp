@@ -3,6 +3,10 @@
 // mem. Every range a program names must stay inside its memory or one
 // block, whatever the counts and unit sizes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -253,6 +257,35 @@ TEST_F(Files, SaveAndLoadRoundTrip) {
     EXPECT_EQ(call(b_load, {put_text(name_b, "short.sav"), data}), name_b);
     EXPECT_EQ(M(data), 0x64636261);
     EXPECT_EQ(M(data + 1), 99);
+}
+
+// A save that cannot be written whole (the file-size limit stands in for a
+// full disk) keeps the previous save; a save lands in its extension's
+// folder when there is one, with a new file's usual permissions.
+TEST_F(Files, AFailedSaveKeepsThePreviousOne) {
+    put_text(name_a, "game.sav");
+    ASSERT_EQ(call(b_save, {name_a, data, 8}), name_a);
+    std::string before = read_file("game.sav");
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int32_t result = call(b_save, {name_a, data, 2000});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_file("game.sav"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);  // no temporary left
+
+    std::filesystem::create_directory("sav");
+    EXPECT_EQ(call(b_save, {name_a, data, 2000}), name_a);
+    EXPECT_EQ(std::filesystem::file_size("sav/game.sav"), 8000u);
+    mode_t mask = umask(0);
+    umask(mask);
+    auto perms = std::filesystem::status("sav/game.sav").permissions();
+    EXPECT_EQ(static_cast<mode_t>(perms), 0666 & ~mask);
 }
 
 TEST_F(Files, DirinfoListsNamesInByteOrder) {
