@@ -15,6 +15,8 @@ using Handler = void (*)();
 
 // Installs a family's handler for built-in `number`.
 void set_builtin(int number, Handler fn);
+// The handler installed for `number` (null outside the table).
+Handler builtin_handler(int number);
 bool builtin_implemented(int number);
 
 // Argument i (0 = first pushed) of a handler taking k arguments.
