@@ -9,6 +9,7 @@
 #include "lib/palettes.h"
 #include "lib/resources.h"
 #include "render/palette.h"
+#include "render/scroll.h"
 #include "render/sprite.h"
 #include "render/video.h"
 
@@ -72,6 +73,7 @@ void set_mode() {
     svmode();
     dacout_speed = 0;
     set_dac();
+    stop_all_windows();  // scroll and mode-7 windows were cut for the old size
     region[0] = {0, vga_an, 0, vga_al};
     fade_on();
 }

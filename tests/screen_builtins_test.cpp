@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "lib/graphics.h"
+#include "render/mode7.h"
 #include "render/palette.h"
+#include "render/scroll.h"
 #include "render/sprite.h"
 #include "render/video.h"
 #include "tests/gfx_fixtures.h"
@@ -56,10 +58,14 @@ TEST(SaveMapPcx, ReadBackByTheLoaders) {
     EXPECT_FALSE(reached());
 }
 
-// 640480 is not listed: 640 x 480, region 0 the whole screen, and the
-// picture fades in from black over the next frames.
+// 640480 is not listed: 640 x 480, region 0 the whole screen, every scroll
+// and mode-7 window stopped, and the picture fades in from black over the
+// next frames.
 TEST(SetMode, DecodedSizeAndFadeIn) {
-    std::string body = call(0, "set_mode", {"640480"}) + "  push r1\n  pushg fading\n  asipop\n" +
+    std::string windows = call(5, "new_map", {"64", "64", "32", "32", "3"}) +
+                          callp("start_scroll", {"2", "0", "1000", "0", "0", "0"}) +
+                          callp("start_mode7", {"4", "0", "1000", "0", "0", "50"}) + "  frame\n";
+    std::string body = windows + call(0, "set_mode", {"640480"}) + "  push r1\n  pushg fading\n  asipop\n" +
                        repeat("wait", 3, 12, "  frame\n") + "  push r2\n  pushg fading\n  asipop\n";
     ASSERT_EQ(run_body(body, 30), 26);
     ASSERT_TRUE(reached());
@@ -71,6 +77,11 @@ TEST(SetMode, DecodedSizeAndFadeIn) {
     EXPECT_EQ(region[0].y1, 480);
     EXPECT_EQ(region[0].x0 + region[0].y0, 0);
     EXPECT_EQ(r(2), 0);  // arrived
+    EXPECT_EQ(r(5), 1000);
+    for (int n = 0; n < max_windows; n++) {
+        EXPECT_EQ(iscroll[n].on, 0) << n;
+        EXPECT_EQ(im7[n].on, 0) << n;
+    }
 }
 
 // A listed mode code takes its entry's size; the next run starts at 320 x 200.
