@@ -15,6 +15,19 @@ MemBlock kormalloc[max_blocks];
 namespace {
 
 int last_hit;  // the block the last lookup found
+// Lowest first and highest end over the live blocks: most indexes outside
+// mem are told to be in no block without a search.
+int64_t blocks_lo = 1, blocks_hi = 0;
+
+void note_bounds() {
+    blocks_lo = INT64_MAX;
+    blocks_hi = INT64_MIN;
+    for (const MemBlock& b : kormalloc) {
+        if (!b.words) continue;
+        blocks_lo = std::min<int64_t>(blocks_lo, b.first);
+        blocks_hi = std::max<int64_t>(blocks_hi, b.end);
+    }
+}
 
 bool holds(const MemBlock& b, int64_t i) { return b.words && i >= b.first && i <= b.end; }
 
@@ -36,6 +49,7 @@ int32_t free_run(int32_t n) {
 }  // namespace
 
 int32_t* block_word(int64_t i) {
+    if (i < blocks_lo || i > blocks_hi) return nullptr;
     if (holds(kormalloc[last_hit], i)) return kormalloc[last_hit].words + (i - kormalloc[last_hit].first);
     for (int k = 0; k < max_blocks; k++) {
         if (holds(kormalloc[k], i)) {
@@ -54,6 +68,7 @@ int32_t block_alloc(int slot, int32_t n) {
     auto* words = static_cast<int32_t*>(std::calloc(static_cast<size_t>(n) + 2, 4));
     if (!words) return 0;
     kormalloc[slot] = {words, first, first + n};
+    note_bounds();
     return first;
 }
 
@@ -61,6 +76,7 @@ void block_free(int slot) {
     if (slot < 0 || slot >= max_blocks) return;
     std::free(kormalloc[slot].words);
     kormalloc[slot] = {};
+    note_bounds();
 }
 
 void free_blocks() {
