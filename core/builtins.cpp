@@ -59,6 +59,10 @@ void set_builtin(int number, Handler fn) {
     if (number >= 0 && number < builtin_count) handlers[number] = fn;
 }
 
+Handler builtin_handler(int number) {
+    return number >= 0 && number < builtin_count ? handlers[number] : nullptr;
+}
+
 bool builtin_implemented(int number) {
     return number >= 0 && number < builtin_count && handlers[number] &&
            handlers[number] != no_handler;

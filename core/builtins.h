@@ -1,6 +1,7 @@
 // Built-in dispatch and run-time errors. Built-ins are reached by number
 // through one table; each family of built-ins installs its handlers in it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/builtin_list.h"
@@ -14,6 +15,8 @@ using Handler = void (*)();
 
 // Installs a family's handler for built-in `number`.
 void set_builtin(int number, Handler fn);
+// The handler installed for `number` (null outside the table).
+Handler builtin_handler(int number);
 bool builtin_implemented(int number);
 
 // Argument i (0 = first pushed) of a handler taking k arguments.
@@ -44,6 +47,9 @@ extern const char* text[256];
 void inicializa_textos(const char* path, int64_t end = -1);
 // The byte-stream scrambler the message block may be coded with.
 void coder(uint8_t* data, int32_t len, const char* pass);
+// The same stream seeded with `seed` rather than the length (the file
+// family encodes data with it).
+void coder(uint8_t* data, size_t len, int32_t seed, const char* pass);
 
 // Empties the dispatch table but for the error built-in, and forgets the
 // errors the program chose to ignore (each family then installs its own).

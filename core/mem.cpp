@@ -21,16 +21,22 @@ uint8_t sink_byte;
 uint16_t sink_half;
 }  // namespace
 
-int32_t& mem_slow(int64_t) { return sink_word = 0; }
-uint8_t& memb_slow(int64_t) { return sink_byte = 0; }
-uint16_t& memw_slow(int64_t) { return sink_half = 0; }
-
-const char* mem_str(int32_t s) {
-    return in_mem(s) ? reinterpret_cast<const char*>(mem + s) : "";
+int32_t& mem_slow(int64_t i) {
+    if (int32_t* w = block_word(i)) return *w;
+    return sink_word = 0;
+}
+uint8_t& memb_slow(int64_t b) {
+    if (int32_t* w = block_word(b >> 2)) return reinterpret_cast<uint8_t*>(w)[b & 3];
+    return sink_byte = 0;
+}
+uint16_t& memw_slow(int64_t h) {
+    if (int32_t* w = block_word(h >> 1)) return reinterpret_cast<uint16_t*>(w)[h & 1];
+    return sink_half = 0;
 }
 
-size_t mem_room(int32_t s) {
-    return in_mem(s) ? static_cast<size_t>(mem_words - s) * 4 : 0;
+const char* mem_str(int32_t s) {
+    const int32_t* w = word_ptr(s);
+    return w ? reinterpret_cast<const char*>(w) : "";
 }
 
 bool mem_alloc(int32_t words) {
@@ -53,6 +59,7 @@ bool mem_alloc(int32_t words) {
 }
 
 void mem_free() {
+    free_blocks();
     std::free(mem);
     mem = nullptr;
     memb = nullptr;

@@ -2,7 +2,8 @@
 // compiled program can address, seen also as bytes (`memb`) and 16-bit
 // halves (`memw`). Every index that comes from bytecode or from a file goes
 // through M / MB / MW, which never touch anything outside the engine's
-// storage: an index past the array reads 0 and a write there is dropped.
+// storage: an index past the array reaches a memory block when one holds
+// it, otherwise it reads 0 and a write there is dropped.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,8 @@ constexpr int32_t extra_words = 5390;         // words past imem_max
 constexpr int32_t dad_mask = static_cast<int32_t>(0xFFF00000u);
 constexpr int32_t dad_tag = static_cast<int32_t>(0xDAD00000u);
 
-// Out-of-range access: `mem_sink` is handed out zeroed, so a read gives 0 and
-// a write lands nowhere that matters.
+// Access past the array: a memory block's word, or else a sink handed out
+// zeroed, so a read gives 0 and a write lands nowhere that matters.
 int32_t& mem_slow(int64_t i);
 uint8_t& memb_slow(int64_t i);
 uint16_t& memw_slow(int64_t i);
@@ -51,15 +52,44 @@ inline uint16_t& MW(int64_t h) {
 inline int64_t byte_addr(int32_t w, int32_t k) { return int64_t{w} * 4 + k; }
 inline int64_t half_addr(int32_t w, int32_t k) { return int64_t{w} * 2 + k; }
 
-// String at word index s as C text. The storage ends in a zero guard word
-// that no index reaches, so the text always ends inside the storage; an
-// index outside gives "".
-const char* mem_str(int32_t s);
-// Writable bytes from word index s to the end of the storage (0 outside).
-size_t mem_room(int32_t s);
 inline bool in_mem(int32_t i) {
     return static_cast<uint32_t>(i) < static_cast<uint32_t>(mem_words);
 }
+// String at word index s (in mem or in a block) as C text. The storage and
+// every block end in a zero guard word that no index reaches, so the text
+// always ends inside them; an index outside both gives "".
+const char* mem_str(int32_t s);
+// Writable bytes from word index s to the end of its storage or block (0
+// outside).
+size_t mem_room(int32_t s);
+
+// ---- memory blocks ---------------------------------------------------------
+// Blocks of words the program asks for at run time. Each is addressed by the
+// indexes first..end (end = first + n, odd first), placed past the storage
+// so that M / MB / MW reach them like mem itself; word `end` is backed too,
+// and a zero word after it ends every text read from the block.
+constexpr int max_blocks = 256;
+struct MemBlock {
+    int32_t* words;  // null: the entry is free
+    int32_t first, end;
+};
+extern MemBlock kormalloc[max_blocks];
+// Word i of a block, or null when no block holds it.
+int32_t* block_word(int64_t i);
+// Gives free entry `slot` a zeroed block of n > 0 words: its first index, or
+// 0 when the memory or a free run of indexes cannot be had.
+int32_t block_alloc(int slot, int32_t n);
+void block_free(int slot);
+void free_blocks();
+
+// A valid data address: inside the program's memory (0 < a <= imem_max) or
+// inside a block (first..end).
+bool capar(int32_t a);
+// The storage of `bytes` bytes from word index a, when all of them lie in
+// the program's memory below imem_max or all in one block; null otherwise.
+uint8_t* data_bytes(int32_t a, int64_t bytes);
+// A word of mem or of a block, null when neither holds it.
+inline int32_t* word_ptr(int32_t i) { return in_mem(i) ? mem + i : block_word(i); }
 
 // ---- sizes and areas -------------------------------------------------------
 extern int32_t imem_max;         // words the program may use

@@ -78,9 +78,11 @@ void parse(char* p, char* end) {
 
 }  // namespace
 
-void coder(uint8_t* data, int32_t len, const char* pass) {
-    Stream s(len, pass);
-    for (int32_t k = 0; k < len; k++) data[k] ^= s.draw();
+void coder(uint8_t* data, int32_t len, const char* pass) { coder(data, len > 0 ? size_t(len) : 0, len, pass); }
+
+void coder(uint8_t* data, size_t len, int32_t seed, const char* pass) {
+    Stream s(seed, pass);
+    for (size_t k = 0; k < len; k++) data[k] ^= s.draw();
 }
 
 void inicializa_textos(const char* path, int64_t end_at) {

@@ -22,17 +22,19 @@ size_t str_capacity(int32_t dst) {
     size_t room = mem_room(dst);
     if (room == 0) return 0;
     size_t cap = room - 1;
-    if (in_mem(dst - 1) && (mem[dst - 1] & dad_mask) == dad_tag)
-        cap = std::min<size_t>(cap, static_cast<size_t>(mem[dst - 1] & 0xFFFFF) + 1);
+    const int32_t* marker = dst > INT32_MIN ? word_ptr(dst - 1) : nullptr;
+    if (marker && (*marker & dad_mask) == dad_tag)
+        cap = std::min<size_t>(cap, static_cast<size_t>(*marker & 0xFFFFF) + 1);
     return cap;
 }
 
 void str_store(int32_t dst, std::string_view s) {
     size_t cap = str_capacity(dst);
-    if (!in_mem(dst)) return;
+    int32_t* at = word_ptr(dst);
+    if (!at) return;
     size_t n = std::min(s.size(), cap);
     note_store_range(dst, static_cast<int64_t>(n / 4 + 1));
-    char* out = reinterpret_cast<char*>(mem + dst);
+    char* out = reinterpret_cast<char*>(at);
     std::memmove(out, s.data(), n);
     out[n] = 0;
 }

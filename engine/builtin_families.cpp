@@ -3,6 +3,8 @@
 #include "core/scheduler.h"
 #include "engine/frame.h"
 #include "engine/run.h"
+#include "lib/calculate.h"
+#include "lib/files.h"
 #include "lib/graphics.h"
 #include "lib/maths.h"
 #include "lib/palettes.h"
@@ -29,6 +31,9 @@ void install_builtins() {
     add_maths_builtins();
     add_collision_builtins();
     add_path_builtins();
+    add_file_builtins();
+    add_screen_builtins();
+    add_calculate_builtin();
 }
 
 }  // namespace kor

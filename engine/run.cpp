@@ -10,6 +10,7 @@
 #include "core/vm.h"
 #include "engine/frame.h"
 #include "engine/launcher.h"
+#include "lib/files.h"
 #include "lib/graphics.h"
 #include "lib/maths.h"
 #include "lib/palettes.h"
@@ -60,6 +61,7 @@ void inicializacion() {
     iloc_pub_len = mem[h_public_len];
     inicio_privadas = iloc_pub_len;
     iloc_len = static_cast<int32_t>(iloc_len_for(mem));
+    vga_an = 320, vga_al = 200;  // every run starts in this mode
     if (!alloc_screen()) exer("no memory for the screen");
     procesos = 1;
     lay_out_records();
@@ -83,6 +85,7 @@ void inicializacion() {
     init_sin_cos();
     install_system_palette();
     busca_packfile();
+    init_files();
     init_volcado();
     alt_x = false;
 }

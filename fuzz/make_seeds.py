@@ -143,5 +143,12 @@ def main():
     floor = bytes([2, 4, 0, 1, 2, 0, 45, 1, 7, 8, 1, 0, 1, 8, 1, 1, 10, 2, 10])
     write(out, "fuzz_windows", "two_windows", two_graphics + parallax + floor)
 
+    write(out, "fuzz_calculate", "mixed", b"(1+2)*3 - sqrt 16 mod 0x1F << 2")
+    write(out, "fuzz_calculate", "words", b"not -.5 xor pi and 7/2 or 3 >> 1 ^ !2 & 9 | 4")
+    level = b"level data " * 40
+    write(out, "fuzz_coded", "compressed",
+          b"zx!\x1a\r\n\xff\x00" + struct.pack("<i", len(level)) + zlib.compress(level))
+    write(out, "fuzz_coded", "encoded", b"dj!\x1a\r\n\xff\x00" + bytes(range(40)))
+
 
 main()

@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 
 #include "core/builtins.h"
+#include "core/mem.h"
+#include "core/strings.h"
 #include "engine/run.h"
 #include "engine/launcher.h"
 #include "core/vm.h"
@@ -59,6 +62,43 @@ void start_platform() {
     (void)started;
 }
 
+// Built-ins that write or delete files, with the argument naming the file
+// or pattern. A fuzzed program may name any path: only plain names, inside
+// the scratch directory, reach them; changing directory does nothing.
+struct Writer {
+    int number, args, name;
+};
+constexpr Writer writers[] = {{34, 3, 0},  {122, 2, 0}, {135, 1, 0}, {136, 1, 0}, {140, 3, 2},
+                              {151, 3, 2}, {159, 2, 0}, {160, 2, 0}, {161, 1, 0}, {162, 1, 0}};
+kor::Handler real_writer[kor::builtin_count];
+
+bool plain_name(std::string_view n) { return n.find_first_of("/\\") == std::string_view::npos && n != ".."; }
+
+void confined_writer() {
+    for (const Writer& w : writers) {
+        if (w.number != kor::v_function) continue;
+        int32_t s = kor::arg(w.args, w.name);
+        char b[2];
+        // The name as a string value and as the text at that index: the
+        // file built-ins read it either way.
+        if (plain_name(kor::str_view(s, b)) && plain_name(kor::mem_str(s))) real_writer[w.number]();
+        else kor::ret(w.args, 0);
+        return;
+    }
+}
+
+void stays_here() { kor::ret(1, 0); }
+
+void install_confined_builtins() {
+    kor::install_builtins();
+    for (const Writer& w : writers) {
+        real_writer[w.number] = kor::builtin_handler(w.number);
+        kor::set_builtin(w.number, confined_writer);
+    }
+    kor::set_builtin(133, stays_here);  // setdrive
+    kor::set_builtin(134, stays_here);  // chdir
+}
+
 void set_options(long frames) {
     kor::opt = kor::Options{};
     kor::opt.headless = kor::opt.no_splash = kor::opt.unpaced = true;
@@ -74,7 +114,11 @@ void run(const std::vector<uint8_t>& file, long frames, int64_t jumps) {
     if (!load(file)) return;
     try {
         kor::platform_open_input();
-        kor::interprete();
+        install_confined_builtins();
+        kor::inicializacion();
+        if (kor::opt.frames == 0) kor::alt_x = true;
+        while (kor::procesos != 0 && !kor::alt_x) kor::mainloop();
+        kor::finalizacion();
     } catch (const kor::EngineStop&) {
     }
 }
@@ -97,7 +141,7 @@ void frame_over_file(const std::string& name, const uint8_t* data, size_t size, 
             set_options(-1);
             if (!load(program)) std::abort();
             kor::platform_open_input();
-            kor::install_builtins();
+            install_confined_builtins();
             kor::inicializacion();
             running = true;
         }

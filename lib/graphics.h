@@ -67,5 +67,7 @@ void free_map(int32_t code);
 // but the system font.
 void init_graphics();
 void add_graphics_builtins();
+// save_map, save_pcx and set_mode.
+void add_screen_builtins();
 
 }  // namespace kor

@@ -1,5 +1,10 @@
 #include "lib/resources.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "core/mem.h"
 #include "platform/os.h"
 
@@ -14,8 +19,9 @@ char* to_slashes(char* name) {
 }
 
 std::string resource_name(int32_t s) {
-    if (!in_mem(s)) return "";
-    return to_slashes(reinterpret_cast<char*>(mem + s));  // the guard word ends it
+    int32_t* at = word_ptr(s);  // in mem or in a memory block
+    if (!at) return "";
+    return to_slashes(reinterpret_cast<char*>(at));  // the guard word ends it
 }
 
 namespace {
@@ -69,21 +75,69 @@ FILE* kor_open_file(char* name) {
     return memz_open_file(name);
 }
 
-FILE* open_save_file(char* name) {
+namespace {
+
+// Where a file the program writes goes, best first: in its extension's
+// folder, else in the current directory. An existing file or folder whose
+// name differs only in case is written to, rather than a second file
+// beside it.
+std::vector<std::string> save_targets(char* name) {
     full.clear();
     packfile_del(name);
     Spellings s = spellings(to_slashes(name));
-    // An existing file or folder whose name differs only in case is written
-    // to, rather than a second file beside it.
+    std::vector<std::string> targets;
     for (const std::string* path : {&s.ext_fx, &s.fx}) {
         std::string target = find_case(*path, true);
-        if (target.empty()) continue;
+        if (!target.empty()) targets.push_back(target);
+    }
+    return targets;
+}
+
+// What "wb" on the target itself would refuse: a folder, a file that may
+// not be written.
+bool refuses_writing(const std::string& target) {
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0;
+}
+
+}  // namespace
+
+FILE* open_save_file(char* name) {
+    for (const std::string& target : save_targets(name)) {
         if (FILE* f = open_plain_file(target, "wb")) {
             full = target;
             return f;
         }
     }
     return nullptr;
+}
+
+bool write_save_file(char* name, const void* data, size_t len) {
+    for (const std::string& target : save_targets(name)) {
+        if (refuses_writing(target)) continue;
+        std::string temp = target + ".XXXXXX";
+        int fd = mkstemp(temp.data());
+        if (fd < 0) continue;
+        FILE* f = fdopen(fd, "wb");
+        if (!f) {
+            close(fd);
+            std::remove(temp.c_str());
+            continue;
+        }
+        bool ok = (len == 0 || std::fwrite(data, 1, len, f) == len) && std::fflush(f) == 0 && fsync(fd) == 0;
+        mode_t mask = umask(0);  // a new file's usual permissions, not mkstemp's 0600
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        ok = std::fclose(f) == 0 && ok;
+        if (ok && std::rename(temp.c_str(), target.c_str()) == 0) {
+            full = target;
+            return true;
+        }
+        std::remove(temp.c_str());
+        return false;
+    }
+    return false;
 }
 
 }  // namespace kor

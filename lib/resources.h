@@ -35,6 +35,11 @@ FILE* kor_open_file(char* name);
 // Opens a file for writing ("wb"), in its extension's folder when that
 // exists, else in the current directory; drops the name from the pack first.
 FILE* open_save_file(char* name);
+// Writes `len` bytes as the file open_save_file would create, never leaving
+// it half-written: the bytes go to a new file beside it, which takes the
+// name only once complete. False when it cannot be written (the old file,
+// if any, is then as it was).
+bool write_save_file(char* name, const void* data, size_t len);
 
 // ---- the data pack -----------------------------------------------------------
 struct PackEntry {
