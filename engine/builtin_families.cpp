@@ -6,6 +6,7 @@
 #include "lib/graphics.h"
 #include "lib/maths.h"
 #include "lib/palettes.h"
+#include "media/media.h"
 #include "pathfind/pathfind.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -29,6 +30,7 @@ void install_builtins() {
     add_maths_builtins();
     add_collision_builtins();
     add_path_builtins();
+    add_media_builtins();
 }
 
 }  // namespace kor

@@ -14,6 +14,7 @@
 #include "lib/maths.h"
 #include "lib/palettes.h"
 #include "lib/resources.h"
+#include "media/media.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/os.h"
@@ -83,6 +84,8 @@ void inicializacion() {
     init_sin_cos();
     install_system_palette();
     busca_packfile();
+    InitSound();
+    Init_CD();
     init_volcado();
     alt_x = false;
 }
