@@ -391,4 +391,227 @@ TEST(CdAudio, RequestsAreAcceptedAndNothingPlays) {
     EXPECT_EQ(cdrom, 0);
 }
 
+
+// ---- FLI/FLC animations -------------------------------------------------------------
+
+namespace fli {
+
+using Bytes = std::vector<uint8_t>;
+
+// An 8 x 4 target filled with 9, and a guard of 0xEE around it.
+struct Target {
+    static constexpr int32_t w = 8, h = 4, guard = 64;
+    Bytes store = Bytes(guard * 2 + w * h, 0xEE);
+    Target() { std::fill_n(store.begin() + guard, w * h, 9); }
+    FliTarget target() { return {store.data() + guard, w, w, h}; }
+    std::string rows() const {
+        std::string s;
+        for (int32_t y = 0; y < h; y++) {
+            for (int32_t x = 0; x < w; x++) s += "0123456789ABCDEF"[store[guard + y * w + x] & 15];
+            if (y + 1 < h) s += '/';
+        }
+        return s;
+    }
+    bool guard_intact() const {
+        for (int32_t k = 0; k < guard; k++)
+            if (store[k] != 0xEE || store[guard + w * h + k] != 0xEE) return false;
+        return true;
+    }
+};
+
+std::string decode(const Bytes& chunk, int32_t width = Target::w, int32_t height = Target::h) {
+    Target t;
+    FliTarget to = t.target();
+    decode_fli_chunk(chunk.data(), chunk.size(), width, height, to, nullptr);
+    EXPECT_TRUE(t.guard_intact());
+    return t.rows();
+}
+
+TEST(FliChunks, EachKindDecodesIntoTheBackground) {
+    struct Case {
+        const char* what;
+        uint16_t type;
+        Bytes data;
+        std::string rows;
+    };
+    const Case cases[] = {
+        {"black", 13, {}, "00000000/00000000/00000000/00000000"},
+        {"copy", 16, {1, 2, 3, 4, 5, 6, 7, 8, 8, 7, 6, 5, 4, 3, 2, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4},
+         "12345678/87654321/11112222/33334444"},
+        // Per line a packet count; runs repeat, negative counts copy.
+        {"byte run", 15, {2, 5, 1, 0xFD, 2, 3, 4, 1, 8, 6, 1, 0xF8, 1, 2, 3, 4, 5, 6, 7, 8, 0},
+         "11111234/66666666/12345678/99999999"},
+        // Skip one line, change two; packets skip columns, copy or repeat.
+        {"line delta", 12, {1, 0, 2, 0, 2, 1, 2, 5, 6, 2, 0xFE, 3, 1, 6, 1, 7},
+         "99999999/95699339/99999979/99999999"},
+        // Line skips (0xFFFF skips one), a last odd pixel, word packets.
+        {"word delta", 7, {2, 0, 0xFF, 0xFF, 0x04, 0x80, 2, 0, 1, 1, 1, 2, 2, 0xFF, 5, 6, 1, 0, 0, 1, 7, 8},
+         "99999999/91299564/78999999/99999999"},
+        {"word delta repeats", 7, {1, 0, 1, 0, 0, 0xFD, 3, 4}, "34343499/99999999/99999999/99999999"},
+        {"unknown kinds are skipped", 18, {1, 2, 3, 4}, "99999999/99999999/99999999/99999999"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode(korres::flc_chunk(c.type, c.data)), c.rows) << c.what;
+}
+
+TEST(FliChunks, PaletteSkipsCountFromWhereThePreviousPacketEnded) {
+    static std::vector<std::pair<int, int>> sets;
+    static Bytes seen;
+    auto record = [](int first, int count, const uint8_t* rgb) {
+        sets.emplace_back(first, count);
+        seen.assign(rgb, rgb + 3);
+    };
+    for (uint16_t type : {4, 11}) {
+        sets.clear();
+        Bytes data = {2, 0, 16, 16};
+        for (int k = 0; k < 16 * 3; k++) data.push_back(static_cast<uint8_t>(k + 1));
+        data.push_back(16);
+        data.push_back(16);
+        for (int k = 0; k < 16 * 3; k++) data.push_back(static_cast<uint8_t>(40));
+        Bytes chunk = korres::flc_chunk(type, data);
+        Target t;
+        decode_fli_chunk(chunk.data(), chunk.size(), 8, 4, t.target(), record);
+        EXPECT_EQ(sets, (std::vector<std::pair<int, int>>{{16, 16}, {48, 16}})) << type;
+        EXPECT_EQ(seen[0], type == 4 ? 40 : 160) << "64-level colours are times four";
+    }
+    // A count of 0 is 256 colours; colours past 255 are dropped.
+    sets.clear();
+    Bytes data = {2, 0, 0, 0};
+    data.resize(data.size() + 768, 1);
+    data.push_back(0);
+    data.push_back(1);
+    data.resize(data.size() + 3, 2);
+    Bytes chunk = korres::flc_chunk(4, data);
+    Target t;
+    decode_fli_chunk(chunk.data(), chunk.size(), 8, 4, t.target(), record);
+    EXPECT_EQ(sets, (std::vector<std::pair<int, int>>{{0, 256}}));
+}
+
+TEST(FliChunks, DamagedChunksStayInsideTheChunkAndTheBackground) {
+    struct Case {
+        const char* what;
+        uint16_t type;
+        Bytes data;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"frame larger than the screen", 16, Bytes(40 * 30, 3), 40, 30},
+        {"black larger than the screen", 13, {}, 4000, 4000},
+        {"runs past the line end", 15, {3, 127, 1, 127, 2, 127, 3, 1, 0x80, 5}, 8, 4},
+        {"packets past the chunk end", 15, {200, 0x81}, 8, 200},
+        {"line delta far below", 12, {0xF0, 0xFF, 0xFF, 0xFF, 3, 0, 127, 5}, 8, 4},
+        {"word delta skips and columns", 7, {0xFF, 0xFF, 0x00, 0xC0, 0x01, 0x00, 255, 0x80, 1, 2, 250, 127, 1, 2}, 8, 4},
+        {"last pixel of a wide line", 7, {1, 0, 0x07, 0x80, 0, 0}, 60000, 4},
+        {"counts cut short", 7, {5, 0, 0x10, 0x00, 0, 100, 1}, 8, 4},
+        {"palette cut short", 4, {3, 0, 250, 200, 1, 2}, 8, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        decode(korres::flc_chunk(c.type, c.data), c.width, c.height);
+    }
+    // A chunk whose size claims more than there is reads only what there is.
+    Bytes chunk = korres::flc_chunk(16, Bytes(32, 4));
+    chunk[0] = 0xFF;
+    EXPECT_EQ(decode(Bytes(chunk.begin(), chunk.begin() + 20)), "44444444/44444499/99999999/99999999");
+}
+
+// Two 4 x 3 frames: a byte-run picture with a palette, then a line delta.
+size_t le_at(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | size_t{b[at + 3]} << 24; }
+
+Bytes two_frames(uint16_t magic = 0xAF12) {
+    Bytes picture = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    uint8_t rgb[768] = {};
+    for (int k = 0; k < 768; k++) rgb[k] = static_cast<uint8_t>(k / 3);
+    Bytes delta = {2, 0, 1, 0, 1, 1, 0xFE, 20};  // line 2: columns 1 and 2 become 20
+    return korres::flc_bytes(magic, 4, 3, 5,
+                             {{korres::flc_palette(rgb), korres::flc_byte_run(picture.data(), 4, 3)},
+                              {korres::flc_chunk(12, delta)}});
+}
+
+std::string shown_rows() {
+    std::string s;
+    for (int32_t y = 0; y < 3; y++)
+        for (int32_t x = 0; x < 5; x++) s += std::to_string(copia2[y * vga_an + x]) + (x < 4 ? "," : y < 2 ? "/" : "");
+    return s;
+}
+
+std::string play_body(const std::string& file) {
+    return call(0, "start_fli", {file, "50", "60"}) + call(1, "frame_fli", {}) + call(2, "frame_fli", {}) +
+           call(3, "frame_fli", {}) + call(4, "frame_fli", {}) + call(5, "end_fli", {}) + call(6, "frame_fli", {}) +
+           call(7, "reset_fli", {});
+}
+
+TEST(FliPlayer, FramesAdvanceOnePerCallAndEndWithZero) {
+    for (uint16_t magic : {0xAF12, 0xAF11}) {
+        std::string file = as_string(kortest::write_temp("two.flc", two_frames(magic)));
+        // After the fade-in, which would set the screen's colours again.
+        ASSERT_EQ(run_body(repeat("fade", 9, 20, "  frame\n") + play_body(file) + callp("exit", {"\"\"", "30"}), 40),
+                  30);
+        EXPECT_EQ(r(0), 0);
+        EXPECT_EQ(r(1), 1);
+        EXPECT_EQ(r(2), 2);
+        EXPECT_EQ(r(3), 0) << "past the end";
+        EXPECT_EQ(r(4), 0) << "and again";
+        EXPECT_EQ(r(5), 0);
+        EXPECT_EQ(r(6), 0) << "after end_fli";
+        EXPECT_EQ(r(7), 0);
+        EXPECT_EQ(shown_rows(), "1,2,3,4,0/5,6,7,8,0/9,20,20,12,0") << "at the top-left corner, whatever x and y say";
+        EXPECT_EQ(screen_colour(200), 0xC8C8C8u) << "the palette went to the screen";
+    }
+}
+
+TEST(FliPlayer, OtherFilesAreRefusedWithError130) {
+    Bytes wrong = two_frames();
+    wrong[4] = 0x13;
+    Bytes no_frames = two_frames();
+    no_frames[6] = 0;
+    for (const Bytes& b : {wrong, no_frames, Bytes(100, 0)}) {
+        std::string file = as_string(kortest::write_temp("bad.flc", b));
+        EXPECT_EQ(run_body(call(0, "start_fli", {file, "0", "0"})), 26);
+        EXPECT_FALSE(reached());
+        ASSERT_EQ(run_body(ignore(130) + call(0, "start_fli", {file, "0", "0"}) + call(1, "frame_fli", {})), 26);
+        EXPECT_TRUE(reached());
+        EXPECT_EQ(r(1), 0);
+    }
+}
+
+TEST(FliPlayer, DamagedFramesEndTheAnimationOrTheRun) {
+    // A frame header of another type ends the animation; a file that
+    // claims more frames than it holds ends the run with status 1.
+    Bytes other = two_frames();
+    other[128 + le_at(other, 128) + 4] = 0x12;
+    std::string file = as_string(kortest::write_temp("other.flc", other));
+    ASSERT_EQ(run_body(play_body(file)), 26);
+    EXPECT_EQ(r(1), 1);
+    EXPECT_EQ(r(2), 0);
+    EXPECT_EQ(r(3), 0);
+    Bytes more = two_frames();
+    more[6] = 3;
+    more.insert(more.end(), {100, 0, 0, 0, 0xFA, 0xF1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    file = as_string(kortest::write_temp("more.flc", more));
+    EXPECT_EQ(run_body(play_body(file)), 1);
+}
+
+void write_zip(const std::string& path, const std::string& member, const Bytes& bytes) {
+    zipFile z = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(z, nullptr);
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip(z, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+    zipWriteInFileInZip(z, bytes.data(), static_cast<unsigned>(bytes.size()));
+    zipCloseFileInZip(z);
+    zipClose(z, nullptr);
+}
+
+TEST(FliPlayer, PlaysAnAnimationFromTheDataArchive) {
+    ScratchDir dir;
+    write_zip("data.kor", "INTRO.FLC", two_frames());
+    ASSERT_EQ(run_body(play_body("\"intro.flc\"")), 26);
+    ASSERT_TRUE(reached());
+    EXPECT_EQ(r(1), 1);
+    EXPECT_EQ(r(2), 2);
+    EXPECT_EQ(r(3), 0);
+    EXPECT_EQ(shown_rows(), "1,2,3,4,0/5,6,7,8,0/9,20,20,12,0");
+}
+
+}  // namespace fli
+
 }  // namespace
