@@ -168,6 +168,10 @@ def main():
                     + struct.pack("<H", 1) + bytes([1, 1, 5, 6]))
     write(out, "fuzz_fli", "flc", flc(0xAF12, 4, 3, [[colours, brun], [ss2], [lc, black], [copy]]))
     write(out, "fuzz_fli", "fli", flc(0xAF11, 4, 3, [[colours64, copy], [lc]]))
+    sizes = struct.pack("<HHBB", 4, 3, 6, 4)
+    for name, chunk in [("colours", colours), ("colours64", colours64), ("brun", brun), ("copy", copy),
+                        ("black", black), ("lc", lc), ("ss2", ss2)]:
+        write(out, "fuzz_fli_chunk", name, sizes + chunk)
 
 
 main()
