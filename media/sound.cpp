@@ -237,7 +237,7 @@ void change_sound() {
     ret(3, ch);
 }
 
-// Volume and panning are accepted and kept to their ranges; nothing changes.
+// Volume and panning change nothing: the result is the channel.
 void change_channel() {
     int32_t ch = arg(3, 0);
     ret(3, ch);
