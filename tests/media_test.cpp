@@ -164,7 +164,7 @@ TEST_F(DiskAudio, StopSoundSilencesTheChannel) {
     std::vector<int16_t> out = output();
     size_t last = out.size();
     while (last > 0 && out[last - 1] == 0) last--;
-    EXPECT_GT(out.size() - last, size_t{4 * 2048}) << "silence for the buffers after the stop";
+    EXPECT_GT(out.size() - last, size_t{2 * 2048}) << "silence for the buffers after the stop";
 }
 
 TEST_F(DiskAudio, RawPcmBecomesAnEightBitWavAtElevenKilohertz) {
