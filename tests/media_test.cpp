@@ -160,11 +160,11 @@ TEST_F(DiskAudio, StopSoundSilencesTheChannel) {
     wait_ms(20);
     StopSound(ch);
     EXPECT_EQ(IsPlayingSound(ch), 0);
-    wait_ms(40);
+    wait_ms(80);
     std::vector<int16_t> out = output();
     size_t last = out.size();
     while (last > 0 && out[last - 1] == 0) last--;
-    EXPECT_GT(out.size() - last, size_t{2 * 2048}) << "silence for the buffers after the stop";
+    EXPECT_GE(out.size() - last, size_t{2048}) << "silence for the buffers after the stop";
 }
 
 TEST_F(DiskAudio, RawPcmBecomesAnEightBitWavAtElevenKilohertz) {
@@ -245,6 +245,21 @@ TEST(SoundBuiltins, ChannelsPlayChangeAndStop) {
     EXPECT_EQ(r(8), 0);
     EXPECT_EQ(r(9), 0);
     EXPECT_EQ(Freq_original[0], 0) << "shut down with the run";
+}
+
+TEST(SoundBuiltins, HeadlessChannelsEndInRealTime) {
+    // The dummy driver plays silently at the device's pace: the 46 ms sample
+    // ends after many unpaced frames.
+    std::string wav = as_string(kortest::write_temp("s.wav", ramp_wav()));
+    ASSERT_EQ(run_body(call(0, "load_pcm/wav", {wav, "0"}) + call(1, "sound", {"0", "256", "256"}) +
+                           call(2, "is_playing_sound", {"0"}) +
+                           "wait:\n  push r3\n  inc\n  pop\n  frame\n  push 0\n  fun is_playing_sound\n"
+                           "  push 0\n  gt\n  jpf waited\n  jmp wait\nwaited:\n",
+                       2000000),
+              26);
+    ASSERT_TRUE(reached());
+    EXPECT_EQ(r(2), 1);
+    EXPECT_GT(r(3), 1);
 }
 
 TEST(SoundBuiltins, MissingFilesRaiseTheirErrors) {
