@@ -14,6 +14,7 @@
 #include <SDL_mixer.h>
 #include <zip.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -60,9 +61,21 @@ protected:
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "4", 1);  // ms a buffer: faster than real time
-        InitSound();
+        start();
         ASSERT_TRUE(initted);
     }
+    // Opens the device, counting the values the mixer puts out.
+    static void start() {
+        InitSound();
+        mixed = 0;
+        Mix_SetPostMix([](void*, Uint8*, int bytes) { mixed += bytes / 2; }, nullptr);
+    }
+    // Waits until the mixer has put out n more values (at most 5 s).
+    static void wait_values(int64_t n) {
+        int64_t until = mixed + n;
+        for (int k = 0; k < 1000 && mixed < until; k++) wait_ms(5);
+    }
+    static inline std::atomic<int64_t> mixed;
     void TearDown() override {
         media_shutdown();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -102,7 +115,7 @@ TEST_F(DiskAudio, PitchReadsTheSampleAtItsSpeedAndVolumeScalesIt) {
     std::vector<int16_t> v = ramp();
     for (const Case& c : cases) {
         SCOPED_TRACE("volume " + std::to_string(c.volume) + ", pitch " + std::to_string(c.pitch));
-        if (!initted) InitSound();
+        if (!initted) start();
         std::vector<uint8_t> wav = ramp_wav();
         int32_t n = LoadSound(wav.data(), wav.size(), false);
         ASSERT_EQ(n, 0);
@@ -127,10 +140,10 @@ TEST_F(DiskAudio, PitchReadsTheSampleAtItsSpeedAndVolumeScalesIt) {
 TEST_F(DiskAudio, LoopingSampleStartsAgainAndPlaysOn) {
     std::vector<uint8_t> wav = ramp_wav();
     int32_t ch = KorPlaySound(LoadSound(wav.data(), wav.size(), true), 256, 256);
-    wait_ms(120);
+    wait_values(4 * ramp_values);
     EXPECT_EQ(IsPlayingSound(ch), 1);
     ChangeSound(ch, 256, 5000);
-    wait_ms(20);
+    wait_values(2 * 2048);
     EXPECT_EQ(channels[ch].freq.load(), 1024) << "the effect keeps the pitch to 1024";
     std::vector<int16_t> out = output();
     size_t s = first_sound(out);
@@ -143,7 +156,7 @@ TEST_F(DiskAudio, PitchZeroHoldsOneValueWithoutEnding) {
     std::vector<uint8_t> wav = ramp_wav();
     int32_t ch = KorPlaySound(LoadSound(wav.data(), wav.size(), false), 256, 256);
     ChangeSound(ch, 256, 0);
-    wait_ms(100);  // far longer than the sample at its own speed
+    wait_values(6 * ramp_values);  // far longer than the sample at its own speed
     EXPECT_EQ(IsPlayingSound(ch), 1);
     std::vector<int16_t> out = output();
     size_t last = out.size();
@@ -157,10 +170,10 @@ TEST_F(DiskAudio, PitchZeroHoldsOneValueWithoutEnding) {
 TEST_F(DiskAudio, StopSoundSilencesTheChannel) {
     std::vector<uint8_t> wav = ramp_wav();
     int32_t ch = KorPlaySound(LoadSound(wav.data(), wav.size(), true), 256, 256);
-    wait_ms(20);
+    wait_values(2048);
     StopSound(ch);
     EXPECT_EQ(IsPlayingSound(ch), 0);
-    wait_ms(80);
+    wait_values(3 * 2048);
     std::vector<int16_t> out = output();
     size_t last = out.size();
     while (last > 0 && out[last - 1] == 0) last--;
