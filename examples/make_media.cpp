@@ -34,7 +34,8 @@ std::vector<uint8_t> wall() {
     for (size_t k = 0; k < pcm.size(); k++) {
         seed = seed * 1103515245 + 12345;
         double amp = 90 * std::exp(-6.0 * k / pcm.size());
-        pcm[k] = static_cast<uint8_t>(128 + static_cast<int>(((seed >> 16) & 255) - 128) * amp / 128);
+        pcm[k] =
+            static_cast<uint8_t>(128 + static_cast<int>(((seed >> 16) & 255) - 128) * amp / 128);
     }
     return pcm;
 }
@@ -43,12 +44,14 @@ std::vector<uint8_t> song() {
     korres::ModSample lead{"lead", std::vector<int8_t>(32), 30, 0, 32};
     for (size_t k = 0; k < 32; k++) lead.data[k] = k < 16 ? 50 : -50;
     korres::ModSample bass{"bass", std::vector<int8_t>(64), 50, 0, 64};
-    for (int k = 0; k < 64; k++) bass.data[k] = static_cast<int8_t>(k < 32 ? -120 + 7 * k : 120 - 7 * (k - 32));
+    for (int k = 0; k < 64; k++)
+        bass.data[k] = static_cast<int8_t>(k < 32 ? -120 + 7 * k : 120 - 7 * (k - 32));
     korres::ModSample drum{"drum", std::vector<int8_t>(1200), 40};
     uint32_t seed = 99;
     for (size_t k = 0; k < drum.data.size(); k++) {
         seed = seed * 1103515245 + 12345;
-        drum.data[k] = static_cast<int8_t>(static_cast<int>((seed >> 16) & 255) - 128) / (1 + static_cast<int>(k) / 150);
+        drum.data[k] = static_cast<int8_t>(static_cast<int>((seed >> 16) & 255) - 128) /
+                       (1 + static_cast<int>(k) / 150);
     }
     // Periods of C, D, E, F, G, A, B in the middle octave.
     const uint16_t c = 428, d = 381, e = 339, f = 320, g = 285, a = 254, b = 226;
@@ -79,8 +82,10 @@ std::vector<uint8_t> intro() {
                 double dist = std::hypot(x - w / 2 + 0.5, (y - h / 2 + 0.5) * 1.2);
                 uint8_t colour = 0;
                 // Reds into yellows across the outer ring, blues on the inner one.
-                if (std::fabs(dist - outer) < 8) colour = static_cast<uint8_t>(16 + (dist - outer + 8) * 15 / 16);
-                else if (inner > 0 && std::fabs(dist - inner) < 4) colour = static_cast<uint8_t>(56 + (dist - inner + 4));
+                if (std::fabs(dist - outer) < 8)
+                    colour = static_cast<uint8_t>(16 + (dist - outer + 8) * 15 / 16);
+                else if (inner > 0 && std::fabs(dist - inner) < 4)
+                    colour = static_cast<uint8_t>(56 + (dist - inner + 4));
                 pixels[y * w + x] = colour;
             }
         }
@@ -97,8 +102,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
-    bool ok = korres::write_file(dir + "/boing.wav", boing()) && korres::write_file(dir + "/wall.pcm", wall()) &&
-              korres::write_file(dir + "/song.mod", song()) && korres::write_file(dir + "/intro.flc", intro());
+    bool ok = korres::write_file(dir + "/boing.wav", boing()) &&
+              korres::write_file(dir + "/wall.pcm", wall()) &&
+              korres::write_file(dir + "/song.mod", song()) &&
+              korres::write_file(dir + "/intro.flc", intro());
     if (!ok) std::fprintf(stderr, "make_media: cannot write into %s\n", dir.c_str());
     return ok ? 0 : 1;
 }

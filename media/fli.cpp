@@ -61,8 +61,8 @@ void decode_frame(size_t chunks_end, int32_t chunks) {
     size_t at = 0;
     for (; chunks > 0 && chunks_end - at >= 6; chunks--) {
         size_t size = le32(flc.buffer.data() + at);
-        decode_fli_chunk(flc.buffer.data() + at, std::min(size, chunks_end - at), flc.width, flc.height, to,
-                         to_screen);
+        decode_fli_chunk(flc.buffer.data() + at, std::min(size, chunks_end - at), flc.width,
+                         flc.height, to, to_screen);
         if (size < 6 || size > chunks_end - at) break;  // a damaged list ends here
         at += size;
     }
@@ -107,7 +107,8 @@ void start_fli() {
         e(130);
         return;
     }
-    if (std::fseek(flc.file, file_header_bytes, SEEK_SET) != 0) kor_stop(1, "cannot read the animation");
+    if (std::fseek(flc.file, file_header_bytes, SEEK_SET) != 0)
+        kor_stop(1, "cannot read the animation");
     FlcReadFile(frame_header_bytes);
 }
 

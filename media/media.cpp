@@ -19,7 +19,8 @@ bool audio_subsystem;  // SDL's audio subsystem was started here
 // the environment, take the system's.
 void choose_sound_font() {
     if (Mix_GetSoundFonts()) return;
-    for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
+    for (const char* path :
+         {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) {
             Mix_SetSoundFonts(path);
@@ -35,7 +36,8 @@ void InitSound() {
     Mix_Init(MIX_INIT_FLAC | MIX_INIT_MOD | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_MID);
     audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     // The exact format asked for: the pitch effect reads 16-bit values.
-    if (!audio_subsystem || Mix_OpenAudioDevice(mixer_rate, AUDIO_S16LSB, 2, 1024, nullptr, 0) != 0) {
+    if (!audio_subsystem ||
+        Mix_OpenAudioDevice(mixer_rate, AUDIO_S16LSB, 2, 1024, nullptr, 0) != 0) {
         std::fprintf(stderr, "Unable to initialize audio: %s\n", SDL_GetError());
         return;
     }
@@ -58,7 +60,8 @@ void media_shutdown() {
     if (audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio_subsystem = false;
     for (int ch = 0; ch < mix_channels; ch++) {
-        channels[ch].freq = channels[ch].volume = channels[ch].channel = channels[ch].sound = channels[ch].pos = 0;
+        channels[ch].freq = channels[ch].volume = channels[ch].channel = channels[ch].sound =
+            channels[ch].pos = 0;
         channels[ch].ended = false;
         Freq_original[ch] = 0;
     }

@@ -41,8 +41,8 @@ struct Channel {
     std::atomic<int32_t> volume;
     std::atomic<int32_t> channel;
     std::atomic<int32_t> sound;
-    std::atomic<int32_t> pos;    // next 16-bit value of the chunk to read
-    std::atomic<bool> ended;     // the sample ran out; the channel halts soon
+    std::atomic<int32_t> pos;  // next 16-bit value of the chunk to read
+    std::atomic<bool> ended;   // the sample ran out; the channel halts soon
 };
 constexpr int mix_channels = 8;  // the mixer's default set
 extern Channel channels[mix_channels];

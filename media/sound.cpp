@@ -70,7 +70,8 @@ std::vector<uint8_t> SaveWAV(const uint8_t* pcm, size_t n) {
 }
 
 int pcm2wav(const uint8_t* pcm, size_t n, std::vector<uint8_t>& wav) {
-    if (n >= 12 && std::memcmp(pcm, "RIFF", 4) == 0 && std::memcmp(pcm + 8, "WAVE", 4) == 0) return 1;
+    if (n >= 12 && std::memcmp(pcm, "RIFF", 4) == 0 && std::memcmp(pcm + 8, "WAVE", 4) == 0)
+        return 1;
     try {
         wav = SaveWAV(pcm, n);
     } catch (const std::bad_alloc&) {

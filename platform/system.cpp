@@ -15,8 +15,8 @@ void platform_init() {
     // One subsystem that cannot start (no joystick support, no sound
     // device) must not take the others down with it; sound starts its own.
     SDL_Init(0);
-    for (Uint32 s : {SDL_INIT_TIMER, SDL_INIT_VIDEO, SDL_INIT_EVENTS, SDL_INIT_JOYSTICK, SDL_INIT_GAMECONTROLLER,
-                     SDL_INIT_SENSOR})
+    for (Uint32 s : {SDL_INIT_TIMER, SDL_INIT_VIDEO, SDL_INIT_EVENTS, SDL_INIT_JOYSTICK,
+                     SDL_INIT_GAMECONTROLLER, SDL_INIT_SENSOR})
         SDL_InitSubSystem(s);
 }
 

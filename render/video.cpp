@@ -182,7 +182,8 @@ void set_dac() {
 void set_colors(int first, int count, const uint8_t* rgb) {
     for (int k = 0; k < count; k++) {
         if (first + k < 0 || first + k > 255) continue;
-        colours[first + k] = 0xFF000000u | uint32_t{rgb[3 * k]} << 16 | uint32_t{rgb[3 * k + 1]} << 8 | rgb[3 * k + 2];
+        colours[first + k] = 0xFF000000u | uint32_t{rgb[3 * k]} << 16 |
+                             uint32_t{rgb[3 * k + 1]} << 8 | rgb[3 * k + 2];
     }
 }
 

@@ -33,7 +33,9 @@ using namespace gfxtest;
 
 namespace {
 
-std::string media_data(const std::string& name) { return std::string(KOR_TEST_DATA) + "/media/" + name; }
+std::string media_data(const std::string& name) {
+    return std::string(KOR_TEST_DATA) + "/media/" + name;
+}
 
 std::vector<uint8_t> bytes_of(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -110,7 +112,7 @@ TEST_F(DiskAudio, PitchReadsTheSampleAtItsSpeedAndVolumeScalesIt) {
         {256, 256, ramp_values, [](int32_t k) { return k; }},
         {256, 512, ramp_values / 2, [](int32_t k) { return 2 * k; }},  // an octave up
         {256, 128, ramp_values * 2, [](int32_t k) { return k / 2; }},  // an octave down
-        {128, 256, ramp_values, [](int32_t k) { return k; }},           // half the amplitude
+        {128, 256, ramp_values, [](int32_t k) { return k; }},          // half the amplitude
     };
     std::vector<int16_t> v = ramp();
     for (const Case& c : cases) {
@@ -133,7 +135,8 @@ TEST_F(DiskAudio, PitchReadsTheSampleAtItsSpeedAndVolumeScalesIt) {
                 errors++;
             }
         }
-        for (int32_t k = c.played; k < c.played + 2048; k++) ASSERT_EQ(out[s + k], 0) << "after the end, " << k;
+        for (int32_t k = c.played; k < c.played + 2048; k++)
+            ASSERT_EQ(out[s + k], 0) << "after the end, " << k;
     }
 }
 
@@ -187,7 +190,8 @@ TEST_F(DiskAudio, RawPcmBecomesAnEightBitWavAtElevenKilohertz) {
     ASSERT_EQ(n, 0);
     // 1000 samples at 11025 Hz are 4000 stereo 16-bit frames at 44100 Hz.
     EXPECT_NEAR(sonido[n].chunk.load()->alen, 16000, 64);
-    for (const char* left : {"korpcm.tmp", "korwav.tmp"}) EXPECT_FALSE(std::filesystem::exists(left));
+    for (const char* left : {"korpcm.tmp", "korwav.tmp"})
+        EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 // ---- the WAV wrapper -------------------------------------------------------------
@@ -198,7 +202,9 @@ TEST(Pcm2Wav, WrapsRawBytesInA44ByteHeaderAndLeavesWavFilesAlone) {
     std::vector<uint8_t> wav;
     ASSERT_EQ(pcm2wav(pcm.data(), pcm.size(), wav), 0);
     ASSERT_EQ(wav.size(), 1044u);
-    auto u32 = [&](size_t at) { return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | wav[at + 3] << 24; };
+    auto u32 = [&](size_t at) {
+        return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | wav[at + 3] << 24;
+    };
     auto u16 = [&](size_t at) { return wav[at] | wav[at + 1] << 8; };
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     EXPECT_EQ(u32(4), 1036);
@@ -240,12 +246,13 @@ TEST(SoundBuiltins, TableHolds128SamplesAndReusesTheLowestFreeNumber) {
 
 TEST(SoundBuiltins, ChannelsPlayChangeAndStop) {
     std::string wav = as_string(kortest::write_temp("s.wav", ramp_wav()));
-    ASSERT_EQ(run_body(call(0, "load_pcm/wav", {wav, "1"}) + call(1, "sound", {"0", "600", "-5"}) +
-                       call(2, "is_playing_sound", {"0"}) + call(3, "change_sound", {"0", "-9", "2000"}) +
-                       call(4, "change_channel", {"0", "100", "300"}) + call(5, "stop_sound", {"0"}) +
-                       call(6, "is_playing_sound", {"0"}) + call(7, "sound", {"77", "256", "256"}) +
-                       call(8, "is_playing_sound", {"-1"}) + call(9, "is_playing_sound", {"1000"})),
-              26);
+    ASSERT_EQ(
+        run_body(call(0, "load_pcm/wav", {wav, "1"}) + call(1, "sound", {"0", "600", "-5"}) +
+                 call(2, "is_playing_sound", {"0"}) + call(3, "change_sound", {"0", "-9", "2000"}) +
+                 call(4, "change_channel", {"0", "100", "300"}) + call(5, "stop_sound", {"0"}) +
+                 call(6, "is_playing_sound", {"0"}) + call(7, "sound", {"77", "256", "256"}) +
+                 call(8, "is_playing_sound", {"-1"}) + call(9, "is_playing_sound", {"1000"})),
+        26);
     ASSERT_TRUE(reached());
     EXPECT_EQ(r(0), 0);
     EXPECT_EQ(r(1), 0) << "the first free channel";
@@ -264,12 +271,13 @@ TEST(SoundBuiltins, HeadlessChannelsEndInRealTime) {
     // The dummy driver plays silently at the device's pace: the 46 ms sample
     // ends after many unpaced frames.
     std::string wav = as_string(kortest::write_temp("s.wav", ramp_wav()));
-    ASSERT_EQ(run_body(call(0, "load_pcm/wav", {wav, "0"}) + call(1, "sound", {"0", "256", "256"}) +
-                           call(2, "is_playing_sound", {"0"}) +
-                           "wait:\n  push r3\n  inc\n  pop\n  frame\n  push 0\n  fun is_playing_sound\n"
-                           "  push 0\n  gt\n  jpf waited\n  jmp wait\nwaited:\n",
-                       2000000),
-              26);
+    ASSERT_EQ(
+        run_body(call(0, "load_pcm/wav", {wav, "0"}) + call(1, "sound", {"0", "256", "256"}) +
+                     call(2, "is_playing_sound", {"0"}) +
+                     "wait:\n  push r3\n  inc\n  pop\n  frame\n  push 0\n  fun is_playing_sound\n"
+                     "  push 0\n  gt\n  jpf waited\n  jmp wait\nwaited:\n",
+                 2000000),
+        26);
     ASSERT_TRUE(reached());
     EXPECT_EQ(r(2), 1);
     EXPECT_GT(r(3), 1);
@@ -280,9 +288,10 @@ TEST(SoundBuiltins, MissingFilesRaiseTheirErrors) {
     // result is -1.
     EXPECT_EQ(run_body(call(0, "load_pcm/wav", {"\"none.wav\"", "0"})), 26);
     EXPECT_FALSE(reached());
-    ASSERT_EQ(run_body(ignore(128) + ignore(167) + ignore(147) + call(0, "load_pcm/wav", {"\"none.wav\"", "0"}) +
-                       call(1, "load_song", {"\"none.ogg\"", "0"}) + call(2, "start_fli", {"\"none.flc\"", "0", "0"}) +
-                       call(3, "frame_fli", {})),
+    ASSERT_EQ(run_body(ignore(128) + ignore(167) + ignore(147) +
+                       call(0, "load_pcm/wav", {"\"none.wav\"", "0"}) +
+                       call(1, "load_song", {"\"none.ogg\"", "0"}) +
+                       call(2, "start_fli", {"\"none.flc\"", "0", "0"}) + call(3, "frame_fli", {})),
               26);
     ASSERT_TRUE(reached());
     EXPECT_EQ(r(0), -1);
@@ -316,8 +325,10 @@ TEST(NoAudioDevice, LoadsAnswerMinusOneAndTheGameGoesOnWithVideo) {
     std::string prog = kortest::write_temp("noaudio.kor", kortest::assemble(src));
     std::string err = kortest::temp_dir() + "/noaudio.err";
     std::string frame = kortest::temp_dir() + "/noaudio.png";
-    int status = kortest::run_command("SDL_AUDIODRIVER=nosuchdriver SDL_VIDEODRIVER=dummy " KOR_BINARY
-                                      " --no-splash --unpaced --dump-frame 1:" + frame + " " + prog + " 2>" + err);
+    int status =
+        kortest::run_command("SDL_AUDIODRIVER=nosuchdriver SDL_VIDEODRIVER=dummy " KOR_BINARY
+                             " --no-splash --unpaced --dump-frame 1:" +
+                             frame + " " + prog + " 2>" + err);
     EXPECT_EQ(status, 8) << "both loads gave -1";
     std::vector<uint8_t> said = bytes_of(err);
     EXPECT_EQ(std::string(said.begin(), said.end()).rfind("Unable to initialize audio: ", 0), 0u);
@@ -340,10 +351,11 @@ std::vector<uint8_t> square_mod() {
 
 // A type-0 MIDI file: two notes on a piano.
 std::vector<uint8_t> two_note_midi() {
-    std::vector<uint8_t> track = {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0,    0x00, 0x90, 67, 100,
-                                  0x60, 0x80, 67, 0,   0x00, 0xFF, 0x2F, 0x00};
-    std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                              static_cast<uint8_t>(track.size())};
+    std::vector<uint8_t> track = {0x00, 0x90, 60,   100,  0x60, 0x80, 60,   0,    0x00, 0x90,
+                                  67,   100,  0x60, 0x80, 67,   0,    0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> f = {
+        'M', 'T', 'h', 'd', 0,   0,   0,   6, 0, 0, 0,
+        1,   0,   96,  'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())};
     for (uint8_t b : track) f.push_back(b);
     return f;
 }
@@ -379,15 +391,18 @@ TEST(Songs, OneSongPlaysAtATime) {
     finished_songs = 0;
     // The mixer reports each song that stops.
     std::string body = call(0, "load_song", {ogg, "1"}) + call(1, "load_song", {mod, "1"}) +
-                       call(2, "is_playing_song", {}) + call(3, "song", {"0"}) + call(4, "is_playing_song", {}) +
-                       "  frame\n" + call(5, "song", {"1"}) + call(6, "song", {"9"}) +
-                       call(7, "is_playing_song", {}) + call(8, "stop_song", {}) + call(9, "is_playing_song", {});
-    ASSERT_EQ(kortest::run_source_started(
-                  ".global r0\n.global r1\n.global r2\n.global r3\n.global r4\n.global r5\n.global r6\n"
-                  ".global r7\n.global r8\n.global r9\n.global reached\nprogram main\n  npar 0\n  priv\n" +
-                      body + "  push reached\n  push 1\n  asipop\n  ret\n",
-                  10, [] { Mix_HookMusicFinished([] { finished_songs++; }); }),
-              26);
+                       call(2, "is_playing_song", {}) + call(3, "song", {"0"}) +
+                       call(4, "is_playing_song", {}) + "  frame\n" + call(5, "song", {"1"}) +
+                       call(6, "song", {"9"}) + call(7, "is_playing_song", {}) +
+                       call(8, "stop_song", {}) + call(9, "is_playing_song", {});
+    ASSERT_EQ(
+        kortest::run_source_started(
+            ".global r0\n.global r1\n.global r2\n.global r3\n.global r4\n.global r5\n.global r6\n"
+            ".global r7\n.global r8\n.global r9\n.global reached\nprogram main\n  npar 0\n  "
+            "priv\n" +
+                body + "  push reached\n  push 1\n  asipop\n  ret\n",
+            10, [] { Mix_HookMusicFinished([] { finished_songs++; }); }),
+        26);
     ASSERT_TRUE(reached());
     EXPECT_EQ(r(2), 0);
     EXPECT_EQ(r(3), 0);
@@ -396,7 +411,8 @@ TEST(Songs, OneSongPlaysAtATime) {
     EXPECT_EQ(r(6), 9);
     EXPECT_EQ(r(7), 1) << "an unloaded number leaves the music playing";
     EXPECT_EQ(r(9), 0);
-    EXPECT_EQ(finished_songs, 2) << "the first song stopped when the second began, the second by stop_song";
+    EXPECT_EQ(finished_songs, 2)
+        << "the first song stopped when the second began, the second by stop_song";
     Mix_HookMusicFinished(nullptr);
 }
 
@@ -412,13 +428,14 @@ TEST(Songs, PositionBuiltinsKeepNoPosition) {
 // ---- CD audio ---------------------------------------------------------------------
 
 TEST(CdAudio, RequestsAreAcceptedAndNothingPlays) {
-    ASSERT_EQ(run_body(call(0, "play_cd", {"2", "0"}) + call(1, "is_playing_cd", {}) + call(2, "stop_cd", {})), 26);
+    ASSERT_EQ(run_body(call(0, "play_cd", {"2", "0"}) + call(1, "is_playing_cd", {}) +
+                       call(2, "stop_cd", {})),
+              26);
     EXPECT_EQ(r(0), 2);
     EXPECT_EQ(r(1), 0);
     EXPECT_EQ(r(2), 0);
     EXPECT_EQ(cdrom, 0);
 }
-
 
 // ---- FLI/FLC animations -------------------------------------------------------------
 
@@ -464,21 +481,34 @@ TEST(FliChunks, EachKindDecodesIntoTheBackground) {
     };
     const Case cases[] = {
         {"black", 13, {}, "00000000/00000000/00000000/00000000"},
-        {"copy", 16, {1, 2, 3, 4, 5, 6, 7, 8, 8, 7, 6, 5, 4, 3, 2, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4},
+        {"copy",
+         16,
+         {1, 2, 3, 4, 5, 6, 7, 8, 8, 7, 6, 5, 4, 3, 2, 1,
+          1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4},
          "12345678/87654321/11112222/33334444"},
         // Per line a packet count; runs repeat, negative counts copy.
-        {"byte run", 15, {2, 5, 1, 0xFD, 2, 3, 4, 1, 8, 6, 1, 0xF8, 1, 2, 3, 4, 5, 6, 7, 8, 0},
+        {"byte run",
+         15,
+         {2, 5, 1, 0xFD, 2, 3, 4, 1, 8, 6, 1, 0xF8, 1, 2, 3, 4, 5, 6, 7, 8, 0},
          "11111234/66666666/12345678/99999999"},
         // Skip one line, change two; packets skip columns, copy or repeat.
-        {"line delta", 12, {1, 0, 2, 0, 2, 1, 2, 5, 6, 2, 0xFE, 3, 1, 6, 1, 7},
+        {"line delta",
+         12,
+         {1, 0, 2, 0, 2, 1, 2, 5, 6, 2, 0xFE, 3, 1, 6, 1, 7},
          "99999999/95699339/99999979/99999999"},
         // Line skips (0xFFFF skips one), a last odd pixel, word packets.
-        {"word delta", 7, {2, 0, 0xFF, 0xFF, 0x04, 0x80, 2, 0, 1, 1, 1, 2, 2, 0xFF, 5, 6, 1, 0, 0, 1, 7, 8},
+        {"word delta",
+         7,
+         {2, 0, 0xFF, 0xFF, 0x04, 0x80, 2, 0, 1, 1, 1, 2, 2, 0xFF, 5, 6, 1, 0, 0, 1, 7, 8},
          "99999999/91299564/78999999/99999999"},
-        {"word delta repeats", 7, {1, 0, 1, 0, 0, 0xFD, 3, 4}, "34343499/99999999/99999999/99999999"},
+        {"word delta repeats",
+         7,
+         {1, 0, 1, 0, 0, 0xFD, 3, 4},
+         "34343499/99999999/99999999/99999999"},
         {"unknown kinds are skipped", 18, {1, 2, 3, 4}, "99999999/99999999/99999999/99999999"},
     };
-    for (const Case& c : cases) EXPECT_EQ(decode(korres::flc_chunk(c.type, c.data)), c.rows) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(decode(korres::flc_chunk(c.type, c.data)), c.rows) << c.what;
 }
 
 TEST(FliChunks, PaletteSkipsCountFromWhereThePreviousPacketEnded) {
@@ -527,7 +557,11 @@ TEST(FliChunks, DamagedChunksStayInsideTheChunkAndTheBackground) {
         {"runs past the line end", 15, {3, 127, 1, 127, 2, 127, 3, 1, 0x80, 5}, 8, 4},
         {"packets past the chunk end", 15, {200, 0x81}, 8, 200},
         {"line delta far below", 12, {0xF0, 0xFF, 0xFF, 0xFF, 3, 0, 127, 5}, 8, 4},
-        {"word delta skips and columns", 7, {0xFF, 0xFF, 0x00, 0xC0, 0x01, 0x00, 255, 0x80, 1, 2, 250, 127, 1, 2}, 8, 4},
+        {"word delta skips and columns",
+         7,
+         {0xFF, 0xFF, 0x00, 0xC0, 0x01, 0x00, 255, 0x80, 1, 2, 250, 127, 1, 2},
+         8,
+         4},
         {"last pixel of a wide line", 7, {1, 0, 0x07, 0x80, 0, 0}, 60000, 4},
         {"counts cut short", 7, {5, 0, 0x10, 0x00, 0, 100, 1}, 8, 4},
         {"palette cut short", 4, {3, 0, 250, 200, 1, 2}, 8, 4},
@@ -539,40 +573,47 @@ TEST(FliChunks, DamagedChunksStayInsideTheChunkAndTheBackground) {
     // A chunk whose size claims more than there is reads only what there is.
     Bytes chunk = korres::flc_chunk(16, Bytes(32, 4));
     chunk[0] = 0xFF;
-    EXPECT_EQ(decode(Bytes(chunk.begin(), chunk.begin() + 20)), "44444444/44444499/99999999/99999999");
+    EXPECT_EQ(decode(Bytes(chunk.begin(), chunk.begin() + 20)),
+              "44444444/44444499/99999999/99999999");
 }
 
 // Two 4 x 3 frames: a byte-run picture with a palette, then a line delta.
-size_t le_at(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | size_t{b[at + 3]} << 24; }
+size_t le_at(const Bytes& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | size_t{b[at + 3]} << 24;
+}
 
 Bytes two_frames(uint16_t magic = 0xAF12) {
     Bytes picture = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     uint8_t rgb[768] = {};
     for (int k = 0; k < 768; k++) rgb[k] = static_cast<uint8_t>(k / 3);
     Bytes delta = {2, 0, 1, 0, 1, 1, 0xFE, 20};  // line 2: columns 1 and 2 become 20
-    return korres::flc_bytes(magic, 4, 3, 5,
-                             {{korres::flc_palette(rgb), korres::flc_byte_run(picture.data(), 4, 3)},
-                              {korres::flc_chunk(12, delta)}});
+    return korres::flc_bytes(
+        magic, 4, 3, 5,
+        {{korres::flc_palette(rgb), korres::flc_byte_run(picture.data(), 4, 3)},
+         {korres::flc_chunk(12, delta)}});
 }
 
 std::string shown_rows() {
     std::string s;
     for (int32_t y = 0; y < 3; y++)
-        for (int32_t x = 0; x < 5; x++) s += std::to_string(copia2[y * vga_an + x]) + (x < 4 ? "," : y < 2 ? "/" : "");
+        for (int32_t x = 0; x < 5; x++)
+            s += std::to_string(copia2[y * vga_an + x]) + (x < 4 ? "," : y < 2 ? "/" : "");
     return s;
 }
 
 std::string play_body(const std::string& file) {
-    return call(0, "start_fli", {file, "50", "60"}) + call(1, "frame_fli", {}) + call(2, "frame_fli", {}) +
-           call(3, "frame_fli", {}) + call(4, "frame_fli", {}) + call(5, "end_fli", {}) + call(6, "frame_fli", {}) +
-           call(7, "reset_fli", {});
+    return call(0, "start_fli", {file, "50", "60"}) + call(1, "frame_fli", {}) +
+           call(2, "frame_fli", {}) + call(3, "frame_fli", {}) + call(4, "frame_fli", {}) +
+           call(5, "end_fli", {}) + call(6, "frame_fli", {}) + call(7, "reset_fli", {});
 }
 
 TEST(FliPlayer, FramesAdvanceOnePerCallAndEndWithZero) {
     for (uint16_t magic : {0xAF12, 0xAF11}) {
         std::string file = as_string(kortest::write_temp("two.flc", two_frames(magic)));
         // After the fade-in, which would set the screen's colours again.
-        ASSERT_EQ(run_body(repeat("fade", 9, 20, "  frame\n") + play_body(file) + callp("exit", {"\"\"", "30"}), 40),
+        ASSERT_EQ(run_body(repeat("fade", 9, 20, "  frame\n") + play_body(file) +
+                               callp("exit", {"\"\"", "30"}),
+                           40),
                   30);
         EXPECT_EQ(r(0), 0);
         EXPECT_EQ(r(1), 1);
@@ -582,7 +623,8 @@ TEST(FliPlayer, FramesAdvanceOnePerCallAndEndWithZero) {
         EXPECT_EQ(r(5), 0);
         EXPECT_EQ(r(6), 0) << "after end_fli";
         EXPECT_EQ(r(7), 0);
-        EXPECT_EQ(shown_rows(), "1,2,3,4,0/5,6,7,8,0/9,20,20,12,0") << "at the top-left corner, whatever x and y say";
+        EXPECT_EQ(shown_rows(), "1,2,3,4,0/5,6,7,8,0/9,20,20,12,0")
+            << "at the top-left corner, whatever x and y say";
         EXPECT_EQ(screen_colour(200), 0xC8C8C8u) << "the palette went to the screen";
     }
 }
@@ -596,7 +638,9 @@ TEST(FliPlayer, OtherFilesAreRefusedWithError130) {
         std::string file = as_string(kortest::write_temp("bad.flc", b));
         EXPECT_EQ(run_body(call(0, "start_fli", {file, "0", "0"})), 26);
         EXPECT_FALSE(reached());
-        ASSERT_EQ(run_body(ignore(130) + call(0, "start_fli", {file, "0", "0"}) + call(1, "frame_fli", {})), 26);
+        ASSERT_EQ(run_body(ignore(130) + call(0, "start_fli", {file, "0", "0"}) +
+                           call(1, "frame_fli", {})),
+                  26);
         EXPECT_TRUE(reached());
         EXPECT_EQ(r(1), 0);
     }
@@ -623,7 +667,9 @@ void write_zip(const std::string& path, const std::string& member, const Bytes& 
     zipFile z = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(z, nullptr);
     zip_fileinfo info{};
-    ASSERT_EQ(zipOpenNewFileInZip(z, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+    ASSERT_EQ(zipOpenNewFileInZip(z, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                  Z_DEFLATED, 6),
+              ZIP_OK);
     zipWriteInFileInZip(z, bytes.data(), static_cast<unsigned>(bytes.size()));
     zipCloseFileInZip(z);
     zipClose(z, nullptr);

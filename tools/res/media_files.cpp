@@ -48,7 +48,8 @@ std::vector<uint8_t> wav_bytes(const std::vector<int16_t>& values, int32_t rate,
 }
 
 std::vector<uint8_t> mod_bytes(const std::string& title, const std::vector<ModSample>& samples,
-                               const std::vector<ModPattern>& patterns, const std::vector<uint8_t>& order) {
+                               const std::vector<ModPattern>& patterns,
+                               const std::vector<uint8_t>& order) {
     std::vector<uint8_t> out;
     text(out, title, 20);
     for (size_t k = 0; k < 31; k++) {
@@ -92,9 +93,9 @@ std::vector<uint8_t> flc_chunk(uint16_t type, const std::vector<uint8_t>& data) 
 
 std::vector<uint8_t> flc_palette(const uint8_t* rgb) {
     std::vector<uint8_t> data;
-    put16(data, 1);      // one packet
-    data.push_back(0);   // from colour 0
-    data.push_back(0);   // 256 colours
+    put16(data, 1);     // one packet
+    data.push_back(0);  // from colour 0
+    data.push_back(0);  // 256 colours
     data.insert(data.end(), rgb, rgb + 768);
     return flc_chunk(4, data);
 }

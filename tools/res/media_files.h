@@ -14,8 +14,8 @@ std::vector<uint8_t> wav_bytes(const std::vector<int16_t>& values, int32_t rate,
 // ---- modules ---------------------------------------------------------------
 struct ModSample {
     std::string name;
-    std::vector<int8_t> data;  // even length
-    uint8_t volume = 64;       // 0..64
+    std::vector<int8_t> data;                  // even length
+    uint8_t volume = 64;                       // 0..64
     uint32_t loop_start = 0, loop_length = 0;  // in bytes; 0 length: no loop
 };
 struct ModNote {
@@ -27,7 +27,8 @@ using ModPattern = std::array<std::array<ModNote, 4>, 64>;  // rows of 4 channel
 // A four-channel "M.K." module: up to 31 samples, the patterns, and the
 // order they play in.
 std::vector<uint8_t> mod_bytes(const std::string& title, const std::vector<ModSample>& samples,
-                               const std::vector<ModPattern>& patterns, const std::vector<uint8_t>& order);
+                               const std::vector<ModPattern>& patterns,
+                               const std::vector<uint8_t>& order);
 
 // ---- FLC animations ----------------------------------------------------------
 // A chunk: its 6-byte header (size, type) and data, padded to an even size.
