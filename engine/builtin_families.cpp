@@ -8,6 +8,7 @@
 #include "lib/graphics.h"
 #include "lib/maths.h"
 #include "lib/palettes.h"
+#include "media/media.h"
 #include "pathfind/pathfind.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -34,6 +35,7 @@ void install_builtins() {
     add_file_builtins();
     add_screen_builtins();
     add_calculate_builtin();
+    add_media_builtins();
 }
 
 }  // namespace kor

@@ -16,6 +16,7 @@
 #include "core/mem.h"
 #include "core/scheduler.h"
 #include "engine/run.h"
+#include "media/media.h"
 #include "platform/system.h"
 
 namespace kor {
@@ -325,6 +326,7 @@ int kor_main(int argc, char** argv) {
     } catch (const EngineStop& s) {
         status = s.status;
     }
+    media_shutdown();
     platform_shutdown();
     if (chdir(korpath.c_str()) != 0) {
         // the start-up directory is gone: nothing left to return to

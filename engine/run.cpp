@@ -15,6 +15,7 @@
 #include "lib/maths.h"
 #include "lib/palettes.h"
 #include "lib/resources.h"
+#include "media/media.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/os.h"
@@ -86,6 +87,8 @@ void inicializacion() {
     install_system_palette();
     busca_packfile();
     init_files();
+    InitSound();
+    Init_CD();
     init_volcado();
     alt_x = false;
 }

@@ -95,6 +95,21 @@ def zip_bytes(members):
     return buf.getvalue()
 
 
+def flc_chunk(kind, data):
+    data += bytes(len(data) & 1)
+    return struct.pack("<IH", 6 + len(data), kind) + data
+
+
+def flc(magic_word, w, h, frames):
+    out = bytearray(struct.pack("<IHHHHH", 0, magic_word, len(frames), w, h, 8) + bytes(2) + struct.pack("<H", 5))
+    out += bytes(128 - len(out))
+    for chunks in frames:
+        body = b"".join(chunks)
+        out += struct.pack("<IHH", 16 + len(body), 0xF1FA, len(chunks)) + bytes(8) + body
+    out[0:4] = struct.pack("<I", len(out))
+    return bytes(out)
+
+
 def write(out_dir, harness, name, data):
     os.makedirs(os.path.join(out_dir, harness), exist_ok=True)
     with open(os.path.join(out_dir, harness, name), "wb") as f:
@@ -149,6 +164,21 @@ def main():
     write(out, "fuzz_coded", "compressed",
           b"zx!\x1a\r\n\xff\x00" + struct.pack("<i", len(level)) + zlib.compress(level))
     write(out, "fuzz_coded", "encoded", b"dj!\x1a\r\n\xff\x00" + bytes(range(40)))
+
+    colours = flc_chunk(4, struct.pack("<HBB", 2, 16, 2) + bytes(range(6)) + bytes([16, 1, 9, 9, 9]))
+    colours64 = flc_chunk(11, struct.pack("<HBB", 1, 0, 0) + bytes(k & 63 for k in range(768)))
+    brun = flc_chunk(15, b"".join(bytes([2, 3, y, 0xFF, 7]) for y in range(3)))
+    copy = flc_chunk(16, pixels(4, 3))
+    black = flc_chunk(13, b"")
+    lc = flc_chunk(12, struct.pack("<HH", 1, 2) + bytes([2, 0, 2, 5, 6, 1, 0xFE, 3, 1, 1, 1, 4]))
+    ss2 = flc_chunk(7, struct.pack("<HHHH", 2, 0xFFFF, 0x8009, 2) + bytes([0, 1, 1, 2, 0, 0xFF, 3, 4])
+                    + struct.pack("<H", 1) + bytes([1, 1, 5, 6]))
+    write(out, "fuzz_fli", "flc", flc(0xAF12, 4, 3, [[colours, brun], [ss2], [lc, black], [copy]]))
+    write(out, "fuzz_fli", "fli", flc(0xAF11, 4, 3, [[colours64, copy], [lc]]))
+    sizes = struct.pack("<HHBB", 4, 3, 6, 4)
+    for name, chunk in [("colours", colours), ("colours64", colours64), ("brun", brun), ("copy", copy),
+                        ("black", black), ("lc", lc), ("ss2", ss2)]:
+        write(out, "fuzz_fli_chunk", name, sizes + chunk)
 
 
 main()

@@ -12,7 +12,12 @@ namespace kor {
 void platform_init() {
     // Ctrl+C and kill end the engine; SDL must not turn them into events.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_HAPTIC);
+    // One subsystem that cannot start (no joystick support, no sound
+    // device) must not take the others down with it; sound starts its own.
+    SDL_Init(0);
+    for (Uint32 s : {SDL_INIT_TIMER, SDL_INIT_VIDEO, SDL_INIT_EVENTS, SDL_INIT_JOYSTICK,
+                     SDL_INIT_GAMECONTROLLER, SDL_INIT_SENSOR})
+        SDL_InitSubSystem(s);
 }
 
 void platform_open_input() {

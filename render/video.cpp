@@ -179,6 +179,16 @@ void set_dac() {
     }
 }
 
+void set_colors(int first, int count, const uint8_t* rgb) {
+    for (int k = 0; k < count; k++) {
+        if (first + k < 0 || first + k > 255) continue;
+        colours[first + k] = 0xFF000000u | uint32_t{rgb[3 * k]} << 16 |
+                             uint32_t{rgb[3 * k + 1]} << 8 | rgb[3 * k + 2];
+    }
+}
+
+uint32_t screen_colour(int k) { return colours[k & 255] & 0xFFFFFF; }
+
 void volcadosdl(const uint8_t* buffer) {
     if (!window || texture_an != vga_an || texture_al != vga_al) {
         svmode();

@@ -46,6 +46,11 @@ void rvmode();
 int SDL_ToggleFS();
 bool IsFullScreen();
 void set_dac();
+// Sets screen colours first..first+count-1 from 8-bit RGB triples at once,
+// leaving paleta and dac as they are (animations); the next set_dac
+// replaces them. The colour on screen of index k, 0xRRGGBB.
+void set_colors(int first, int count, const uint8_t* rgb);
+uint32_t screen_colour(int k);
 void volcado(const uint8_t* buffer);
 void volcadosdl(const uint8_t* buffer);
 // True while the start-up picture is to stay; once its time is over it is

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-mixer-dev
-  libsdl2-image-dev zlib1g-dev libminizip-dev libgtest-dev libbenchmark-dev)
+  libsdl2-image-dev zlib1g-dev libminizip-dev libgtest-dev libbenchmark-dev
+  timgm6mb-soundfont)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

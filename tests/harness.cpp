@@ -13,6 +13,7 @@
 #include "engine/launcher.h"
 #include "core/scheduler.h"
 #include "core/vm.h"
+#include "media/media.h"
 #include "platform/system.h"
 #include "tools/asm/asm.h"
 
@@ -84,6 +85,7 @@ int run_source_started(const std::string& source, long frames, void (*after_star
     } catch (const kor::EngineStop& s) {
         status = s.status;
     }
+    kor::media_shutdown();
     kor::platform_shutdown();
     return status;
 }
