@@ -8,6 +8,7 @@
 #include "lib/graphics.h"
 #include "lib/maths.h"
 #include "lib/palettes.h"
+#include "mode8/mode8.h"
 #include "pathfind/pathfind.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -34,6 +35,7 @@ void install_builtins() {
     add_file_builtins();
     add_screen_builtins();
     add_calculate_builtin();
+    add_mode8_builtins();
 }
 
 }  // namespace kor

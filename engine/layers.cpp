@@ -2,6 +2,7 @@
 #include "engine/frame.h"
 #include "engine/run.h"
 #include "render/mode7.h"
+#include "mode8/mode8.h"
 #include "render/sprite.h"
 
 namespace kor {
@@ -14,6 +15,7 @@ void install_painters() {
     painters.scroll = paint_scroll;
     painters.m7_window = m7_window;
     painters.m7 = pinta_m7;
+    painters.mode8 = mode8_frame;
 }
 
 }  // namespace kor

@@ -15,6 +15,7 @@
 #include "lib/maths.h"
 #include "lib/palettes.h"
 #include "lib/resources.h"
+#include "mode8/mode8.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/os.h"
@@ -87,6 +88,7 @@ void inicializacion() {
     busca_packfile();
     init_files();
     init_volcado();
+    reset_mode8();
     alt_x = false;
 }
 
@@ -97,6 +99,7 @@ void mainloop() {
         platform_sleep(10);
         return;
     }
+    error_vpe = 0;
     frame_start();
     old_dump_type = mem[g_dump_type];
     old_restore_type = mem[g_restore_type];
@@ -113,6 +116,7 @@ void mainloop() {
         id = ide;
     }
     frame_end();
+    raise_error_vpe();
     if (opt.frames >= 0 && frame_count >= opt.frames) alt_x = true;
 }
 
@@ -124,6 +128,7 @@ void finalizacion() {
         set_dac();
         volcadosdl(copia);
     }
+    vpe_fin();
     rvmode();
     kbdReset();
     closefiles();
