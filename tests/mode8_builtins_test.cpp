@@ -1,0 +1,293 @@
+// The mode-8 built-ins and the frame's exchange between processes and
+// their objects, as programs see them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/builtins.h"
+#include "core/mem.h"
+#include "mode8/mode8.h"
+#include "render/palette.h"
+#include "tests/gfx_fixtures.h"
+#include "tests/mode8_world.h"
+
+using namespace kor;
+using gfxtest::as_string;
+using gfxtest::call_builtin;
+using gfxtest::callp;
+using gfxtest::ignore;
+using gfxtest::r;
+using gfxtest::reached;
+using gfxtest::run_body;
+
+namespace {
+
+constexpr int32_t U = 65536;
+
+std::string world_file(const korres::World& w, const std::string& name = "test.wld") {
+    return kortest::write_temp(name, korres::world_bytes(w));
+}
+
+void load_test_world() {
+    gfxtest::need_storage();
+    reset_mode8();
+    std::vector<uint8_t> bytes = korres::world_bytes(m8test::test_world());
+    load_world_bytes(bytes.data(), bytes.size(), 0);
+}
+
+// Sets a field of the main process.
+std::string set(const std::string& field, int32_t value) {
+    return "  leal " + field + "\n  push " + std::to_string(value) + "\n  asipop\n";
+}
+// r<k> = a field of the main process.
+std::string keep(int k, const std::string& field) {
+    return "  push r" + std::to_string(k) + "\n  pushl " + field + "\n  asipop\n";
+}
+
+// Loads the test world and makes main a mode-8 process at (x, y), radius
+// 10, height 48, facing `angle`; its object is made at the frame's end.
+std::string enter_world(int32_t x, int32_t y, int32_t angle) {
+    return callp("load_wld", {as_string(world_file(m8test::test_world())), "0"}) + set("ctype", 3) + set("x", x) +
+           set("y", y) + set("radius", 10) + set("height", 48) + set("angle", angle) + "  frame\n";
+}
+
+std::string advance_times(const std::string& label, int n, int32_t distance) {
+    return gfxtest::repeat(label, 9, n, callp("advance", {std::to_string(distance)}) + "  frame\n");
+}
+
+TEST(Mode8Exchange, AdvanceStopsAtAWallAndReportsIt) {
+    std::string body = enter_world(60, 30108, 180000) + keep(5, "sector") + advance_times("walk", 4, 30) +
+                       keep(0, "x") + keep(1, "wall") + keep(2, "sector") + keep(3, "next_sector") + keep(4, "z");
+    run_body(body, 20);
+    ASSERT_TRUE(reached());
+    EXPECT_EQ(r(5), -1);  // no movement update before the first frame's end
+    EXPECT_EQ(r(0), 20);  // radius + 10 from the wall at x = 0
+    EXPECT_EQ(r(1), 0);
+    EXPECT_EQ(r(2), 0);
+    EXPECT_EQ(r(3), -1);
+    EXPECT_EQ(r(4), 0);
+}
+
+TEST(Mode8Exchange, ClimbingAStepChangesTheSectorAndRaisesZ) {
+    // World (170, 50) facing east, towards region 1 twenty units up.
+    std::string body = enter_world(170, 30158, 0) + advance_times("walk", 5, 10) + keep(0, "x") + keep(1, "sector") +
+                       keep(2, "z") + keep(3, "y");
+    run_body(body, 20);
+    ASSERT_TRUE(reached());
+    EXPECT_GT(r(0), 200);
+    EXPECT_EQ(r(1), 1);
+    EXPECT_EQ(r(2), 20);
+}
+
+TEST(Mode8Exchange, XAdvanceTakesItsOwnAngleAndResolutionScalesTheMove) {
+    // Resolution 10: positions count tenths; 300 tenths north is 30 units.
+    std::string body = callp("load_wld", {as_string(world_file(m8test::test_world())), "0"}) + set("ctype", 3) +
+           set("resolution", 10) + set("x", 1000) + set("y", 301080) + set("radius", 10) + set("height", 48) +
+           "  frame\n" + callp("x_advance", {"90000", "300"}) + "  frame\n" + keep(0, "x") + keep(1, "y") +
+           keep(2, "angle");
+    run_body(body, 10);
+    ASSERT_TRUE(reached());
+    EXPECT_NEAR(r(0), 1000, 2);
+    EXPECT_NEAR(r(1), 301080 - 300, 2);
+    EXPECT_EQ(r(2), 0);  // the process keeps its own heading
+}
+
+TEST(Mode8Exchange, ObjectsFollowTheirProcessesAndLeaveWithCtype) {
+    std::string body = enter_world(100, 30108, 0) + keep(0, "object") + set("x", 250) + set("y", 30158) +
+                       "  frame\n" + keep(1, "sector") + keep(2, "x") + set("ctype", 0) + "  frame\n" +
+                       keep(3, "object") + set("ctype", 3) + "  frame\n" + keep(4, "object") + keep(5, "sector");
+    run_body(body, 10);
+    ASSERT_TRUE(reached());
+    EXPECT_EQ(r(0), 0);
+    EXPECT_EQ(r(1), 1);    // moved by the program into region 1
+    EXPECT_EQ(r(2), 250);
+    EXPECT_EQ(r(3), -1);
+    EXPECT_EQ(r(4), 0);    // back in mode 8: a new object
+    EXPECT_EQ(r(5), 1);
+}
+
+TEST(Mode8Exchange, AProcessOutsideEveryRegionIsRemovedWithError156) {
+    run_body(ignore(156) + enter_world(500, 30108, 0), 10);
+    EXPECT_FALSE(reached());  // removed at the frame's end
+    run_body(ignore(156) + enter_world(100, 30108, 0) + set("x", 500) + "  frame\n", 10);
+    EXPECT_FALSE(reached());
+}
+
+TEST(Mode8Exchange, TheCameraGetsRoomForItsEye) {
+    std::string body = enter_world(100, 30108, 0) + set("height", 10) +
+                       "  push 0\n  pushl id\n  push 0\n  push 0\n  funp start_mode8\n  pop\n" +
+                       "  push m8+2\n  push 50\n  asipop\n  push m8+3\n  push 300\n  asipop\n  frame\n" +
+                       keep(0, "height") + "  push r1\n  pushg m8+2\n  asipop\n  push r2\n  pushg m8+3\n  asipop\n" +
+                       "  push r3\n  pushg m8+1\n  asipop\n";
+    run_body(body, 10);
+    ASSERT_TRUE(reached());
+    EXPECT_EQ(r(0), 16);
+    EXPECT_EQ(r(1), 8);
+    EXPECT_EQ(r(2), 128);
+    EXPECT_NE(r(3), 0);
+}
+
+TEST(Mode8Exchange, GoToFlagMovesTheProcessAndRaisesItsErrors) {
+    std::string body = enter_world(150, 30108, 0) + callp("go_to_flag", {"7"}) + keep(0, "x") + keep(1, "y") +
+                       "  frame\n" + keep(2, "sector") + ignore(161) + callp("go_to_flag", {"5"}) + keep(3, "x");
+    run_body(body, 10);
+    ASSERT_TRUE(reached());
+    EXPECT_EQ(r(0), 50);
+    EXPECT_EQ(r(1), 30108);
+    EXPECT_EQ(r(2), 0);
+    EXPECT_EQ(r(3), 50);  // unchanged
+
+    run_body(enter_world(150, 30108, 0) + callp("go_to_flag", {"5"}), 10);
+    EXPECT_FALSE(reached());
+}
+
+TEST(Mode8Exchange, AModeEightErrorIsRaisedAfterTheFrame) {
+    korres::World w = m8test::test_world();
+    w.regions[2].floor_tex = 5;  // no such graphic: 176 once the frame is over
+    std::string load = callp("load_wld", {as_string(world_file(w, "missing.wld")), "0"}) +
+                       "  push r0\n  push 1\n  asipop\n  frame\n";
+    run_body(load, 10);
+    EXPECT_EQ(r(0), 1);  // the load itself went on
+    EXPECT_FALSE(reached());
+    run_body(ignore(176) + load, 10);
+    EXPECT_TRUE(reached());
+}
+
+TEST(Mode8Exchange, AMissingWorldFileRaises159) {
+    run_body(ignore(159) + callp("load_wld", {"\"nowhere.wld\"", "0"}), 5);
+    EXPECT_TRUE(reached());
+    EXPECT_EQ(vpe_inicializada, 0);
+    run_body(callp("load_wld", {"\"nowhere.wld\"", "0"}), 5);
+    EXPECT_FALSE(reached());
+}
+
+TEST(Mode8Exchange, TexturesComeFromTheWorldsGraphicsFile) {
+    korres::Image square = gfxtest::picture(16, 16), narrow = gfxtest::picture(10, 16);
+    std::string fpg = kortest::write_temp(
+        "world.fpg", korres::fpg_bytes(square.palette, {gfxtest::graphic(1, square), gfxtest::graphic(2, narrow)}));
+    korres::World w = m8test::test_world();
+    w.regions[0].floor_tex = 1;
+    std::string body = gfxtest::call(8, "load_fpg", {as_string(fpg)}) +
+                       "  push " + as_string(world_file(w, "textured.wld")) + "\n  pushg r8\n  funp load_wld\n" +
+                       "  push r1\n  push 99\n  asipop\n" +
+                       callp("get_sector_texture", {"0", "r0", "r1", "r2"}) +
+                       callp("set_wall_texture", {"5", "1", "3"}) + callp("get_wall_texture", {"5", "r3", "r4"}) +
+                       ignore(158) + callp("set_wall_texture", {"5", "2", "16"}) + "  frame\n" +
+                       callp("get_wall_texture", {"5", "r5", "r6"});
+    run_body(body, 10);
+    ASSERT_TRUE(reached());
+    EXPECT_EQ(r(0), 1);
+    EXPECT_EQ(r(1), 99);  // no ceiling texture: left as it was
+    EXPECT_EQ(r(2), 0);
+    EXPECT_EQ(r(3), 1);
+    EXPECT_EQ(r(4), 12);  // light 3 is level 12
+    EXPECT_EQ(r(5), 0);   // a width of 10 is no texture (158): the slot is empty, the variable untouched
+    EXPECT_EQ(r(6), 12);  // light 16 keeps the level
+}
+
+// ---- built-ins called outside a program, on the test world ------------------
+
+int32_t word(int32_t at) { return mem[at]; }
+constexpr int32_t out0 = 3000, out1 = 3001, out2 = 3002;
+
+TEST(Mode8Builtins, SectorHeightsAndPoints) {
+    load_test_world();
+    call_builtin(91, {1, 30, -1});  // set_sector_height
+    EXPECT_EQ(Regions.Entry[1]->FloorH, 30 * U);
+    EXPECT_EQ(Regions.Entry[1]->CeilH, 100 * U);
+    mem[out0] = mem[out1] = 77;
+    call_builtin(92, {1, out0, out1});  // get_sector_height
+    EXPECT_EQ(word(out0), 30);
+    EXPECT_EQ(word(out1), 100);
+    for (int32_t bad : {-1, 5, 40000}) {
+        mem[out0] = 77;
+        call_builtin(92, {bad, out0, out1});
+        call_builtin(91, {bad, 1, 1});
+        EXPECT_EQ(word(out0), 77) << bad;
+    }
+    call_builtin(93, {0, 5, 30200});  // set_point_m8
+    EXPECT_EQ(Points.Entry[0]->X, 5 * U);
+    EXPECT_EQ(Points.Entry[0]->Y, 8 * U);
+    call_builtin(94, {0, out0, out1});  // get_point_m8
+    EXPECT_EQ(word(out0), 5);
+    EXPECT_EQ(word(out1), 30200);
+    mem[out0] = 77;
+    call_builtin(94, {12, out0, out1});
+    EXPECT_EQ(word(out0), 77);
+}
+
+TEST(Mode8Builtins, ViewsOpenOnlyForViewAndRegionNumbersInRange) {
+    load_test_world();
+    struct {
+        int32_t view, region;
+        bool opens;
+    } cases[] = {{0, 0, true}, {9, 31, true}, {10, 0, false}, {0, 32, false}, {-1, 0, false}, {0, -1, false}};
+    for (auto c : cases) {
+        for (int32_t& v : mode8_list) v = -1;
+        call_builtin(89, {101, c.view, c.region});  // start_mode8
+        bool opened = std::any_of(std::begin(mode8_list), std::end(mode8_list), [](int32_t v) { return v != -1; });
+        EXPECT_EQ(opened, c.opens) << c.view << "," << c.region;
+        if (c.opens) {
+            EXPECT_EQ(mode8_list[c.view], c.region);
+            EXPECT_EQ(mem[g_m8 + c.view * m8_len + m8_camera], 101);
+        }
+    }
+    call_builtin(81, {9});  // stop_mode8
+    EXPECT_EQ(mode8_list[9], -1);
+    // Never-set environment colour: black fog at the first view.
+    EXPECT_EQ(Pal.Light[15][200], find_color(0, 0, 0));
+    EXPECT_EQ(Pal.Light[0][200], 200);
+}
+
+TEST(Mode8Builtins, LightLevelsAndFog) {
+    load_test_world();
+    struct {
+        int32_t light, level;
+    } cases[] = {{15, 0}, {0, 15}, {3, 12}, {16, 12}, {40, 12}, {-1, 0}};
+    for (auto c : cases) {
+        call_builtin(96, {2, -1, -1, c.light});  // set_sector_texture
+        EXPECT_EQ(Regions.Entry[2]->Fade, c.level) << c.light;
+        call_builtin(97, {2, out0, out1, out2});  // get_sector_texture
+        EXPECT_EQ(word(out2), c.level) << c.light;
+    }
+    call_builtin(95, {100, 150});  // set_fog
+    EXPECT_EQ(VPE_fog, 1);
+    EXPECT_EQ(ActView->FogStart, 100 * U);
+    EXPECT_EQ(ActView->FogRange, 200 * U);
+    call_builtin(95, {10, 60});
+    EXPECT_EQ(ActView->FogRange, 50 * U);
+    call_builtin(95, {60, 60});
+    EXPECT_EQ(VPE_fog, 0);
+}
+
+TEST(Mode8Builtins, EnvironmentColourBuildsTheLightTables) {
+    gfxtest::need_storage();
+    reset_mode8();
+    call_builtin(100, {100, 50, -5});  // set_env_color, no world yet: only kept
+    EXPECT_EQ(fr, 63);
+    EXPECT_EQ(fg, 31);
+    EXPECT_EQ(fb, 0);
+    std::vector<uint8_t> bytes = korres::world_bytes(m8test::test_world());
+    load_world_bytes(bytes.data(), bytes.size(), 0);
+    uint8_t fog = static_cast<uint8_t>(find_color(63, 31, 0));
+    EXPECT_EQ(Pal.Light[15][1], fog);  // built at the load
+    EXPECT_EQ(Pal.Light[8][1], ghost[1 * 256 + fog]);
+    EXPECT_EQ(ghost[5], 5);  // blends with colour 0 keep the other colour
+    call_builtin(100, {0, 0, 100});
+    EXPECT_EQ(Pal.Light[15][1], find_color(0, 0, 63));
+}
+
+TEST(Mode8Builtins, NothingHappensWithoutAWorld) {
+    gfxtest::need_storage();
+    reset_mode8();
+    mem[out0] = 77;
+    for (int n : {81, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99})
+        EXPECT_EQ(call_builtin(n, {0, out0, out0, out0}), 0) << n;
+    EXPECT_EQ(word(out0), 77);
+    for (int32_t v : mode8_list) EXPECT_EQ(v, -1);
+}
+
+}  // namespace
