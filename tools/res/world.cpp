@@ -161,3 +161,119 @@ bool read_world(const std::vector<uint8_t>& bytes, World& w, std::string& error)
 }
 
 }  // namespace korres
+
+namespace korres {
+
+namespace {
+
+struct Bounds {
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+Bounds bounds_of(const World& w) {
+    Bounds b;
+    bool first = true;
+    auto take = [&](int64_t x, int64_t y) {
+        if (first) {
+            b = {x, y, x, y};
+            first = false;
+        }
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x);
+        b.y1 = std::max(b.y1, y);
+    };
+    for (const WorldPoint& p : w.points) take(p.x, p.y);
+    for (const WorldFlag& f : w.flags) take(f.x, 30208 - int64_t{f.y});
+    return b;
+}
+
+enum Colour : uint8_t { black, white, green, red, cyan, yellow };
+
+Colour wall_colour(const WorldWall& x) {
+    if (x.back < 0) return white;
+    if (x.type & 2) return red;
+    return x.type & 9 ? cyan : green;
+}
+
+}  // namespace
+
+std::string world_summary(const World& w) {
+    std::string s = "world \"" + w.name + "\": " + std::to_string(w.points.size()) + " points, " +
+                    std::to_string(w.regions.size()) + " regions, " + std::to_string(w.walls.size()) + " walls, " +
+                    std::to_string(w.flags.size()) + " flags\n";
+    Bounds b = bounds_of(w);
+    s += "  bounds x " + std::to_string(b.x0) + ".." + std::to_string(b.x1) + ", y " + std::to_string(b.y0) + ".." +
+         std::to_string(b.y1) + "\n";
+    if (!w.regions.empty()) {
+        int lo = 32767, hi = -32768;
+        for (const WorldRegion& r : w.regions) {
+            lo = std::min<int>(lo, r.floor);
+            hi = std::max<int>(hi, r.ceiling);
+        }
+        s += "  floors from " + std::to_string(lo) + ", ceilings up to " + std::to_string(hi) + "\n";
+    }
+    int kinds[6] = {};
+    for (const WorldWall& x : w.walls) kinds[wall_colour(x)]++;
+    s += "  walls: " + std::to_string(kinds[white]) + " one-sided, " + std::to_string(kinds[green]) + " passable, " +
+         std::to_string(kinds[red]) + " impassable two-sided, " + std::to_string(kinds[cyan]) + " see-through\n";
+    for (const WorldFlag& f : w.flags)
+        s += "  flag " + std::to_string(f.number) + " at x " + std::to_string(f.x) + ", y " + std::to_string(f.y) + "\n";
+    std::vector<int32_t> codes;
+    auto use = [&](int32_t c) {
+        if (c != 0 && std::find(codes.begin(), codes.end(), c) == codes.end()) codes.push_back(c);
+    };
+    for (const WorldRegion& r : w.regions) {
+        use(r.floor_tex);
+        use(r.ceiling_tex);
+    }
+    for (const WorldWall& x : w.walls) {
+        use(x.top_tex);
+        use(x.mid_tex);
+        use(x.bottom_tex);
+    }
+    std::sort(codes.begin(), codes.end());
+    s += "  textures:";
+    for (int32_t c : codes) {
+        s += ' ';
+        s += std::to_string(c);
+    }
+    s += codes.empty() ? " none\n" : "\n";
+    s += "  sky: " + (w.back_tex ? std::to_string(w.back_tex) : std::string("none")) + "\n";
+    return s;
+}
+
+Image world_map(const World& w, int side) {
+    Bounds b = bounds_of(w);
+    const int margin = 4;
+    double span = static_cast<double>(std::max<int64_t>({b.x1 - b.x0, b.y1 - b.y0, 1}));
+    double scale = (side - 2 * margin) / span;
+    Image im;
+    im.width = static_cast<int32_t>((b.x1 - b.x0) * scale) + 2 * margin + 1;
+    im.height = static_cast<int32_t>((b.y1 - b.y0) * scale) + 2 * margin + 1;
+    im.pixels.assign(static_cast<size_t>(im.width) * im.height, black);
+    const uint8_t colours[][3] = {{0, 0, 0}, {63, 63, 63}, {0, 50, 0}, {63, 0, 0}, {0, 50, 63}, {63, 63, 0}};
+    std::memcpy(im.palette, colours, sizeof colours);
+    auto px = [&](double x) { return static_cast<int>((x - b.x0) * scale) + margin; };
+    auto py = [&](double y) { return im.height - 1 - margin - static_cast<int>((y - b.y0) * scale); };
+    auto dot = [&](int x, int y, uint8_t c) {
+        if (x >= 0 && y >= 0 && x < im.width && y < im.height) im.pixels[static_cast<size_t>(y) * im.width + x] = c;
+    };
+    for (const WorldWall& x : w.walls) {
+        const WorldPoint& a = w.points[x.p1];
+        const WorldPoint& c = w.points[x.p2];
+        int x0 = px(a.x), y0 = py(a.y), x1 = px(c.x), y1 = py(c.y);
+        int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        for (int k = 0; k <= n; k++)
+            dot(x0 + (n ? (x1 - x0) * k / n : 0), y0 + (n ? (y1 - y0) * k / n : 0), wall_colour(x));
+    }
+    for (const WorldFlag& f : w.flags) {
+        int x = px(f.x), y = py(30208 - int64_t{f.y});
+        for (int d = -3; d <= 3; d++) {
+            dot(x + d, y + d, yellow);
+            dot(x + d, y - d, yellow);
+        }
+    }
+    return im;
+}
+
+}  // namespace korres

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/res/image.h"
+
 namespace korres {
 
 struct WorldPoint {
@@ -42,5 +44,13 @@ std::vector<uint8_t> world_bytes(const World& world);
 // Reads a world file; false with `error` set when it is not one or is cut
 // short, or when an index in it leads nowhere.
 bool read_world(const std::vector<uint8_t>& bytes, World& out, std::string& error);
+
+// What a world holds, in a few lines: counts, bounds, heights, walls by
+// kind, flags and the texture codes it uses.
+std::string world_summary(const World& world);
+// The world from above, Y up, at most `side` pixels wide or high: walls
+// coloured by kind (white one-sided, green passable, red impassable
+// two-sided, cyan see-through), flags as yellow crosses.
+Image world_map(const World& world, int side = 512);
 
 }  // namespace korres
