@@ -162,7 +162,7 @@ void collide(ObjectRec* o, int32_t& nx, int32_t& ny, int32_t& a) {
             } else {
                 o->Wall = w->Index;
                 o->NextRegion = !back ? -1 : front->Index == o->Region ? back->Index : front->Index;
-                int32_t off = here == front ? -wadd(o->Radius, 10 * unit) : wadd(o->Radius, 10 * unit);
+                int32_t side = wadd(o->Radius, 10 * unit), off = here == front ? wsub(0, side) : side;
                 nx = wsub(wadd(p1->X, FixMul(H, cs)), FixMul(off, sn));
                 ny = wadd(wadd(p1->Y, FixMul(H, sn)), FixMul(off, cs));
             }
@@ -187,7 +187,7 @@ RegionRec* FindRegion(int32_t x, int32_t y) {
             side = w->Back;
         else
             continue;
-        int32_t dist = wadd(xa, FixMul(wsub(xb, xa), FixQuot(-ya, wsub(yb, ya))));
+        int32_t dist = wadd(xa, FixMul(wsub(xb, xa), FixQuot(wsub(0, ya), wsub(yb, ya))));
         if (dist > 0 && dist < nearest) {
             nearest = dist;
             best = side;

@@ -3,6 +3,7 @@
 // the per-frame exchange as programs see them.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,8 @@ TEST(Mode8Movement, FindRegionOnEitherSideOfAWallAndOnSharedVertices) {
         {-1, 100, -1}, {350, 50, -1}, {150, 301, -1},
     };
     for (auto c : cases) EXPECT_EQ(region_index(c.x * U, c.y * U), c.region) << c.x << "," << c.y;
+    // Differences that do not fit 32 bits wrap (a fuzzed world found the negation).
+    EXPECT_EQ(region_index(0, INT32_MIN), -1);
 }
 
 TEST(Mode8Movement, AnImpassableWallStopsTheObjectBesideIt) {
