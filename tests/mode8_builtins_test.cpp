@@ -291,3 +291,101 @@ TEST(Mode8Builtins, NothingHappensWithoutAWorld) {
 }
 
 }  // namespace
+
+// ---- objects of process records laid out by the test -------------------------
+
+namespace {
+
+constexpr int32_t first_record = 1065, record_len = 64;
+int32_t rec(int k) { return first_record + k * record_len; }
+
+// `count` live mode-8 process records in region 0 of the test world, each
+// with its object.
+void make_processes(int count) {
+    load_test_world();
+    iloc_len = record_len;
+    id_init = first_record - record_len;
+    id_start = first_record;
+    id_end = rec(count - 1);
+    for (int k = 0; k < count; k++) {
+        std::fill(mem + rec(k), mem + rec(k) + record_len, 0);
+        M(rec(k) + _status) = 2;
+        M(rec(k) + _ctype) = 3;
+        M(rec(k) + _x) = 40 + 40 * k;
+        M(rec(k) + _y) = world_y_flip - 100;
+        M(rec(k) + _height) = 48;
+        M(rec(k) + _object) = create_object(rec(k));
+        ASSERT_EQ(M(rec(k) + _object), k);
+    }
+}
+
+TEST(Mode8Objects, DestroyingRenumbersOnlyTheFirstProcessOfTheLastObject) {
+    make_processes(3);
+    M(rec(2) + _object) = 2;
+    ObjectRec* last = Objects.Entry[2];
+    M(rec(1) + _object) = 2;  // two processes name the last object
+    _object_destroy(0);
+    EXPECT_EQ(Objects.Number, 2);
+    EXPECT_EQ(Objects.Entry[0], last);
+    EXPECT_EQ(M(rec(0) + _object), -1);
+    EXPECT_EQ(M(rec(1) + _object), 0);
+    EXPECT_EQ(M(rec(2) + _object), 2);  // left naming a slot no longer in use
+    EXPECT_EQ(Points.Number, 12 + 2);
+}
+
+TEST(Mode8Objects, CreationNudgesAxisAnglesAndClampsTheStep) {
+    make_processes(1);
+    struct {
+        int32_t angle, heading, normalised;
+    } cases[] = {{0, 1, 0},           {90000, 513, 90000},     {180000, 1025, 180000}, {270000, 1537, 270000},
+                 {-90000, 1537, 270000}, {450000, 513, 90000}, {45000, 256, 45000},    {359999, 2047, 359999}};
+    for (auto c : cases) {
+        M(rec(0) + _angle) = c.angle;
+        M(rec(0) + _step_height) = 5000;
+        _object_data_input(rec(0));
+        EXPECT_EQ(object_of(rec(0))->Angle, c.heading) << c.angle;
+        EXPECT_EQ(M(rec(0) + _angle), c.normalised) << c.angle;
+        EXPECT_EQ(M(rec(0) + _step_height), 4095);
+    }
+}
+
+TEST(Mode8Objects, DirectionTablesPickAGraphicByWhereTheCameraIs) {
+    make_processes(2);
+    const int32_t table = 2000, obj = rec(0), cam = rec(1);
+    // The process's graph keeps the choice for the last view: view 9.
+    mode8_list[9] = 0;
+    mem[g_m8 + 9 * m8_len + m8_camera] = cam;
+    M(obj + _xgraph) = table;
+    const int32_t four[] = {4, 10, 20, -30, 40};
+    std::copy(std::begin(four), std::end(four), mem + table);
+    struct {
+        int32_t cx, cy, graph, mirrored;
+    } cases[] = {
+        {140, world_y_flip - 100, 40, 0},   // east of the object
+        {-60, world_y_flip - 100, 20, 0},   // west
+        {40, world_y_flip - 200, 30, 1},    // up the screen: a negative code mirrors
+        {60, world_y_flip - 110, 0, -1},    // within 32 of it: nothing shown
+    };
+    for (auto c : cases) {
+        M(cam + _x) = c.cx;
+        M(cam + _y) = c.cy;
+        _object_data_input(obj);
+        EXPECT_EQ(M(obj + _graph), c.graph) << c.cx << "," << c.cy;
+        if (c.mirrored >= 0) {
+            EXPECT_EQ(M(obj + _flags) & 1, c.mirrored) << c.cx << "," << c.cy;
+        }
+    }
+    M(cam + _x) = 140;
+    M(cam + _y) = world_y_flip - 100;
+    for (int32_t n : {0, 257}) {
+        mem[table] = n;
+        _object_data_input(obj);
+        EXPECT_EQ(M(obj + _graph), 0) << n;
+    }
+    mem[table] = 4;
+    M(obj + _window_mask) = 2;  // shown in view 1 only: view 9 gives nothing
+    _object_data_input(obj);
+    EXPECT_EQ(M(obj + _graph), 0);
+}
+
+}  // namespace
