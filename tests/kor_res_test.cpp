@@ -10,6 +10,7 @@
 
 #include "lib/graphics.h"
 #include "tests/gfx_fixtures.h"
+#include "tests/mode8_world.h"
 
 using namespace gfxtest;
 
@@ -128,8 +129,6 @@ TEST(KorRes, RefusesWhatItCannotDo) {
 }
 
 }  // namespace
-
-#include "tests/mode8_world.h"
 
 namespace {
 
