@@ -36,7 +36,7 @@ std::vector<uint8_t> world_bytes(const World& w) {
     std::memcpy(out.data(), magic, 8);
     Writer o{out, 8};
     o.i32(static_cast<int32_t>(w.editor.size()));
-    std::memcpy(out.data() + 12, w.editor.data(), w.editor.size());
+    if (!w.editor.empty()) std::memcpy(out.data() + 12, w.editor.data(), w.editor.size());
     o.skip(w.editor.size() + 4);
     o.i16(static_cast<int32_t>(w.points.size()));
     o.i16(static_cast<int32_t>(w.regions.size()));
