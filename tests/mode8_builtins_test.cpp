@@ -54,47 +54,6 @@ std::string enter_world(int32_t x, int32_t y, int32_t angle) {
            set("y", y) + set("radius", 10) + set("height", 48) + set("angle", angle) + "  frame\n";
 }
 
-std::string advance_times(const std::string& label, int n, int32_t distance) {
-    return gfxtest::repeat(label, 9, n, callp("advance", {std::to_string(distance)}) + "  frame\n");
-}
-
-TEST(Mode8Exchange, AdvanceStopsAtAWallAndReportsIt) {
-    std::string body = enter_world(60, 30108, 180000) + keep(5, "sector") + advance_times("walk", 4, 30) +
-                       keep(0, "x") + keep(1, "wall") + keep(2, "sector") + keep(3, "next_sector") + keep(4, "z");
-    run_body(body, 20);
-    ASSERT_TRUE(reached());
-    EXPECT_EQ(r(5), -1);  // no movement update before the first frame's end
-    EXPECT_EQ(r(0), 20);  // radius + 10 from the wall at x = 0
-    EXPECT_EQ(r(1), 0);
-    EXPECT_EQ(r(2), 0);
-    EXPECT_EQ(r(3), -1);
-    EXPECT_EQ(r(4), 0);
-}
-
-TEST(Mode8Exchange, ClimbingAStepChangesTheSectorAndRaisesZ) {
-    // World (170, 50) facing east, towards region 1 twenty units up.
-    std::string body = enter_world(170, 30158, 0) + advance_times("walk", 5, 10) + keep(0, "x") + keep(1, "sector") +
-                       keep(2, "z") + keep(3, "y");
-    run_body(body, 20);
-    ASSERT_TRUE(reached());
-    EXPECT_GT(r(0), 200);
-    EXPECT_EQ(r(1), 1);
-    EXPECT_EQ(r(2), 20);
-}
-
-TEST(Mode8Exchange, XAdvanceTakesItsOwnAngleAndResolutionScalesTheMove) {
-    // Resolution 10: positions count tenths; 300 tenths north is 30 units.
-    std::string body = callp("load_wld", {as_string(world_file(m8test::test_world())), "0"}) + set("ctype", 3) +
-           set("resolution", 10) + set("x", 1000) + set("y", 301080) + set("radius", 10) + set("height", 48) +
-           "  frame\n" + callp("x_advance", {"90000", "300"}) + "  frame\n" + keep(0, "x") + keep(1, "y") +
-           keep(2, "angle");
-    run_body(body, 10);
-    ASSERT_TRUE(reached());
-    EXPECT_NEAR(r(0), 1000, 2);
-    EXPECT_NEAR(r(1), 301080 - 300, 2);
-    EXPECT_EQ(r(2), 0);  // the process keeps its own heading
-}
-
 TEST(Mode8Exchange, ObjectsFollowTheirProcessesAndLeaveWithCtype) {
     std::string body = enter_world(100, 30108, 0) + keep(0, "object") + set("x", 250) + set("y", 30158) +
                        "  frame\n" + keep(1, "sector") + keep(2, "x") + set("ctype", 0) + "  frame\n" +
@@ -317,6 +276,60 @@ void make_processes(int count) {
         M(rec(k) + _object) = create_object(rec(k));
         ASSERT_EQ(M(rec(k) + _object), k);
     }
+}
+
+// What advance and x_advance do for a mode-8 process, then the frame's read-back.
+void advance(int32_t p, int32_t angle, int32_t distance, int times) {
+    for (int k = 0; k < times; k++) _object_avance(p, angle, distance);
+}
+
+TEST(Mode8Objects, AdvanceStopsAtAWallAndReportsIt) {
+    make_processes(1);
+    const int32_t p = rec(0);
+    M(p + _x) = 60;
+    M(p + _radius) = 10;
+    M(p + _wall) = M(p + _sector) = M(p + _next_sector) = -1;
+    _object_data_input(p);
+    advance(p, 180000, 30, 4);
+    // radius + 10 from the wall at x = 0, through the table's sine of a
+    // quarter turn (65535): just short of 20, and x is its integer part.
+    EXPECT_EQ(M(p + _x), 19);
+    EXPECT_EQ(M(p + _wall), 0);
+    EXPECT_EQ(M(p + _sector), 0);
+    EXPECT_EQ(M(p + _next_sector), -1);
+    EXPECT_EQ(M(p + _z), 0);
+    advance(p, 0, 5, 1);  // moving again forgets the wall
+    EXPECT_EQ(M(p + _wall), -1);
+    EXPECT_EQ(M(p + _x), 24);
+}
+
+TEST(Mode8Objects, AdvanceClimbsAStepAndChangesTheSector) {
+    make_processes(1);
+    const int32_t p = rec(0);
+    M(p + _x) = 170;
+    M(p + _y) = world_y_flip - 50;
+    M(p + _radius) = 10;
+    M(p + _step_height) = 32;
+    advance(p, 0, 10, 5);
+    EXPECT_GT(M(p + _x), 200);
+    EXPECT_EQ(M(p + _sector), 1);
+    EXPECT_EQ(M(p + _z), 20);
+    EXPECT_EQ(M(p + _y), world_y_flip - 50);
+}
+
+TEST(Mode8Objects, ResolutionScalesTheMoveAndTheProcessKeepsItsHeading) {
+    make_processes(1);
+    const int32_t p = rec(0);
+    M(p + _resolution) = 10;  // positions count tenths
+    M(p + _x) = 1000;
+    M(p + _y) = (world_y_flip - 100) * 10;
+    M(p + _radius) = 10;
+    _object_data_input(p);
+    _object_avance(p, 90000, 300);  // 30 units up the screen
+    EXPECT_EQ(M(p + _x), 1000);
+    EXPECT_EQ(M(p + _y), (world_y_flip - 100) * 10 - 300);
+    EXPECT_EQ(M(p + _angle), 0);
+    EXPECT_NEAR(Objects.Entry[0]->Point->Y / 65536.0, 130, 0.01);
 }
 
 TEST(Mode8Objects, DestroyingRenumbersOnlyTheFirstProcessOfTheLastObject) {
