@@ -1,8 +1,8 @@
 // The painters of the frame's layers: adding a layer adds a line here.
 #include "engine/frame.h"
 #include "engine/run.h"
-#include "render/mode7.h"
 #include "mode8/mode8.h"
+#include "render/mode7.h"
 #include "render/sprite.h"
 
 namespace kor {
