@@ -7,6 +7,7 @@
 #include "core/builtins.h"
 #include "core/scheduler.h"
 #include "lib/loaders.h"
+#include "lib/maths.h"
 #include "mode8/mode8.h"
 #include "render/video.h"
 
@@ -88,6 +89,7 @@ int32_t load_world_file(const char* name, int32_t fpg) {
 
 void reset_mode8() {
     release_object = _object_destroy;
+    object_avance = _object_avance;
     vpe_fin();
     ShutMemory();
     error_vpe = 0;

@@ -54,6 +54,23 @@ std::string enter_world(int32_t x, int32_t y, int32_t angle) {
            set("y", y) + set("radius", 10) + set("height", 48) + set("angle", angle) + "  frame\n";
 }
 
+TEST(Mode8Exchange, AdvanceAndXAdvanceMoveTheObject) {
+    std::string walk = gfxtest::repeat("walk", 9, 4, callp("advance", {"30"}) + "  frame\n");
+    std::string body = enter_world(60, 30108, 180000) + keep(5, "sector") + walk + keep(0, "x") + keep(1, "wall") +
+                       keep(2, "sector") + keep(3, "next_sector") + callp("x_advance", {"0", "5"}) + keep(4, "x") +
+                       keep(6, "wall") + keep(7, "angle");
+    run_body(body, 20);
+    ASSERT_TRUE(reached());
+    EXPECT_EQ(r(5), 0);   // every object is updated at each frame's end
+    EXPECT_EQ(r(0), 19);  // radius + 10 from the wall at x = 0 (just short of 20)
+    EXPECT_EQ(r(1), 0);
+    EXPECT_EQ(r(2), 0);
+    EXPECT_EQ(r(3), -1);
+    EXPECT_EQ(r(4), 24);  // x_advance along its own angle
+    EXPECT_EQ(r(6), -1);
+    EXPECT_EQ(r(7), 180000);
+}
+
 TEST(Mode8Exchange, ObjectsFollowTheirProcessesAndLeaveWithCtype) {
     std::string body = enter_world(100, 30108, 0) + keep(0, "object") + set("x", 250) + set("y", 30158) +
                        "  frame\n" + keep(1, "sector") + keep(2, "x") + set("ctype", 0) + "  frame\n" +
