@@ -14,6 +14,7 @@
 namespace kor {
 
 bool alt_x;
+void (*release_object)(int32_t object) = [](int32_t) {};
 uint64_t sched_epoch;
 
 // ---- saved evaluation stacks -----------------------------------------------
@@ -124,6 +125,7 @@ void elimina_proceso(int32_t p) {
         if (root_son) M(root_son + _younger_sibling) = oldest;
         M(id_init + _son) = M(p + _son);
     }
+    release_object(M(p + _object));
     while (id_end > id_start && M(id_end + _status) == 0) id_end -= iloc_len;
 }
 

@@ -30,6 +30,8 @@ inline void note_store_range(int32_t a, int64_t words) {
 extern bool alt_x;
 
 void elimina_proceso(int32_t p);
+// Lets go of a removed process's mode-8 object (installed by the engine).
+extern void (*release_object)(int32_t object);
 
 // Lays out the root and main process records after the program image.
 void lay_out_records();

@@ -9,6 +9,7 @@
 #include "lib/maths.h"
 #include "lib/palettes.h"
 #include "media/media.h"
+#include "mode8/mode8.h"
 #include "pathfind/pathfind.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -36,6 +37,7 @@ void install_builtins() {
     add_screen_builtins();
     add_calculate_builtin();
     add_media_builtins();
+    add_mode8_builtins();
 }
 
 }  // namespace kor

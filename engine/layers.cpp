@@ -1,6 +1,7 @@
 // The painters of the frame's layers: adding a layer adds a line here.
 #include "engine/frame.h"
 #include "engine/run.h"
+#include "mode8/mode8.h"
 #include "render/mode7.h"
 #include "render/sprite.h"
 
@@ -14,6 +15,7 @@ void install_painters() {
     painters.scroll = paint_scroll;
     painters.m7_window = m7_window;
     painters.m7 = pinta_m7;
+    painters.mode8 = mode8_frame;
 }
 
 }  // namespace kor

@@ -16,6 +16,7 @@
 #include "lib/palettes.h"
 #include "lib/resources.h"
 #include "media/media.h"
+#include "mode8/mode8.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/os.h"
@@ -90,6 +91,7 @@ void inicializacion() {
     InitSound();
     Init_CD();
     init_volcado();
+    reset_mode8();
     alt_x = false;
 }
 
@@ -100,6 +102,7 @@ void mainloop() {
         platform_sleep(10);
         return;
     }
+    error_vpe = 0;
     frame_start();
     old_dump_type = mem[g_dump_type];
     old_restore_type = mem[g_restore_type];
@@ -116,6 +119,7 @@ void mainloop() {
         id = ide;
     }
     frame_end();
+    raise_error_vpe();
     if (opt.frames >= 0 && frame_count >= opt.frames) alt_x = true;
 }
 
@@ -127,6 +131,7 @@ void finalizacion() {
         set_dac();
         volcadosdl(copia);
     }
+    vpe_fin();
     rvmode();
     kbdReset();
     closefiles();

@@ -108,6 +108,21 @@ def flc(magic_word, w, h, frames):
         out += struct.pack("<IHH", 16 + len(body), 0xF1FA, len(chunks)) + bytes(8) + body
     out[0:4] = struct.pack("<I", len(out))
     return bytes(out)
+def world(points, regions, walls, flags, name=b"seed", sky=0):
+    """A world file: points (x, y, link), regions (floor, ceiling),
+    walls (p1, p2, front, back), flags (x, y, number)."""
+    out = b"wld\x1a\x0d\x0a\x01\x00" + struct.pack("<i", 4) + b"edit"
+    out += struct.pack("<ihhhh", 0, len(points), len(regions), len(walls), len(flags))
+    for x, y, link in points:
+        out += struct.pack("<iiihh", link >= 0, x, y, 0, link)
+    for floor, ceiling in regions:
+        out += struct.pack("<ihhhhii", 0, floor, ceiling, -1, -1, 1, 0) + bytes(10) + struct.pack("<h", 3) + bytes(4)
+    for p1, p2, front, back in walls:
+        out += struct.pack("<ihhhhiii", 2 if back < 0 else 1, p1, p2, front, back, 0, 2, 0)
+        out += bytes(10) + struct.pack("<hhhhh", 5, 1, 2, 0, 0)
+    for x, y, number in flags:
+        out += struct.pack("<iii", x, y, number)
+    return out + name.ljust(40, b"\0") + struct.pack("<i", sky) + bytes(14) + struct.pack("<hhhh", 1, 2, 3, 45)
 
 
 def write(out_dir, harness, name, data):
@@ -140,6 +155,12 @@ def main():
     write(out, "fuzz_pal", "pal", magic("pal") + palette(4))
     write(out, "fuzz_pal", "pcx", pcx(2, 2, 2))
     write(out, "fuzz_pal", "map", map_file(2, 2, [], 5))
+    # two rooms side by side joined by a step, and a linked pair of points
+    points = [(0, 0, -1), (0, 200, -1), (100, 200, -1), (100, 0, -1), (200, 200, 5), (200, 0, 4)]
+    walls = [(0, 1, 0, -1), (1, 2, 0, -1), (2, 3, 0, 1), (3, 0, 0, -1), (2, 4, 1, -1), (4, 5, 1, -1), (5, 3, 1, -1)]
+    flags = [(50, 30108, 1), (150, 30108, 2), (500, 0, 3)]
+    write(out, "fuzz_wld", "two_rooms", world(points, [(0, 100), (20, 90)], walls, flags))
+    write(out, "fuzz_wld", "empty", world([], [], [], []))
     write(out, "fuzz_fnt", "three", fnt([(65, 4, 5, 1), (66, 3, 6, 0), (32, 2, 1, 0)]))
 
     images = [("A.MAP", map_file(3, 2, [(1, 1)])), ("B.PAL", magic("pal") + palette(6))]

@@ -10,6 +10,7 @@
 
 #include "lib/graphics.h"
 #include "tests/gfx_fixtures.h"
+#include "tests/mode8_world.h"
 
 using namespace gfxtest;
 
@@ -125,6 +126,40 @@ TEST(KorRes, RefusesWhatItCannotDo) {
         std::string said = output_of(c.args, dir);
         EXPECT_NE(said.find(c.says), std::string::npos) << c.args << ": " << said;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KorRes, WorldSummaryAndMap) {
+    korres::World w = m8test::test_world();
+    w.regions[0].floor_tex = 12;
+    w.walls[1].mid_tex = 4;
+    w.walls[3].type = 2;  // impassable between two regions
+    std::string dir = kortest::temp_dir();
+    kortest::write_temp("map.wld", korres::world_bytes(w));
+    std::string said = output_of("world map.wld map.png", dir);
+    for (const char* line : {"world \"test world\": 12 points, 5 regions, 16 walls, 2 flags",
+                             "bounds x 0..500, y 0..500", "floors from 0, ceilings up to 100",
+                             "walls: 10 one-sided, 5 passable, 1 impassable two-sided, 0 see-through",
+                             "flag 7 at x 50, y 30108", "textures: 4 12", "sky: none"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+    korres::Image im = read_png_or_fail(dir + "/map.png");
+    // 500 units into 504 pixels and a margin of 4: the corner point (0, 0)
+    // is bottom left, the west wall white, the impassable wall red.
+    ASSERT_EQ(im.width, 513);
+    ASSERT_EQ(im.height, 513);
+    auto at = [&](double x, double y) {
+        int px = static_cast<int>(x * 504 / 500) + 4, py = 512 - 4 - static_cast<int>(y * 504 / 500);
+        return im.pixels[static_cast<size_t>(py) * im.width + px];
+    };
+    EXPECT_EQ(at(0, 100), 1);    // one-sided
+    EXPECT_EQ(at(100, 200), 2);  // passable (x = 100 lies on wall 1's end)
+    EXPECT_EQ(at(200, 150), 3);  // impassable two-sided
+    EXPECT_EQ(at(50, 100), 5);   // flag 7
+    EXPECT_EQ(at(150, 150), 0);
+    EXPECT_NE(output_of("world " + dir + "/missing.wld"), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //   kor-res extract FILE [DIR]              its graphics or glyphs as PNG pictures
 //   kor-res map IN.png OUT.map [-p X,Y]... [--points FILE]
 //   kor-res fpg OUT.fpg CODE=IN.png...
+//   kor-res world IN.wld [OUT.png]         what a world holds, and its map from above
 // Control points of a picture may also come from a side file beside it
 // (ship.png -> ship.cp), which "extract" writes for graphics that have them.
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "lib/gfx_formats.h"
 #include "tools/res/files.h"
+#include "tools/res/world.h"
 
 using namespace korres;
 namespace fs = std::filesystem;
@@ -24,7 +26,8 @@ const char usage[] =
     "usage: kor-res list FILE...\n"
     "       kor-res extract FILE [DIR]\n"
     "       kor-res map IN.png OUT.map [-p X,Y]... [--points FILE]\n"
-    "       kor-res fpg OUT.fpg CODE=IN.png...\n";
+    "       kor-res fpg OUT.fpg CODE=IN.png...\n"
+    "       kor-res world IN.wld [OUT.png]\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "kor-res: %s\n", message.c_str());
@@ -195,6 +198,16 @@ int make_fpg(int argc, char** argv) {
     return 0;
 }
 
+int world(const std::string& path, const char* png) {
+    std::vector<uint8_t> bytes;
+    if (!read_file(path, bytes)) return fail("cannot read " + path);
+    World w;
+    std::string error;
+    if (!read_world(bytes, w, error)) return fail(path + ": " + error);
+    std::printf("%s", world_summary(w).c_str());
+    return png ? save(png, world_map(w)) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +220,7 @@ int main(int argc, char** argv) {
     if (cmd == "extract" && (argc == 3 || argc == 4)) return extract(argv[2], argc == 4 ? argv[3] : ".");
     if (cmd == "map") return make_map(argc, argv);
     if (cmd == "fpg") return make_fpg(argc, argv);
+    if (cmd == "world" && (argc == 3 || argc == 4)) return world(argv[2], argc == 4 ? argv[3] : nullptr);
     std::fputs(usage, stderr);
     return 2;
 }
