@@ -8,12 +8,14 @@
 #include "lib/graphics.h"
 #include "lib/maths.h"
 #include "lib/palettes.h"
+#include "lib/string_builtins.h"
 #include "pathfind/pathfind.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "render/collision.h"
 #include "render/mode7.h"
 #include "render/sprite.h"
+#include "render/texts.h"
 
 namespace kor {
 
@@ -34,6 +36,9 @@ void install_builtins() {
     add_file_builtins();
     add_screen_builtins();
     add_calculate_builtin();
+    add_text_builtins();
+    add_drawing_builtins();
+    add_string_builtins();
 }
 
 }  // namespace kor

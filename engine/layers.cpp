@@ -3,6 +3,7 @@
 #include "engine/run.h"
 #include "render/mode7.h"
 #include "render/sprite.h"
+#include "render/texts.h"
 
 namespace kor {
 
@@ -14,6 +15,11 @@ void install_painters() {
     painters.scroll = paint_scroll;
     painters.m7_window = m7_window;
     painters.m7 = pinta_m7;
+    painters.texts_in_use = texts_in_use;
+    painters.texts = [](int first) { pinta_textos(first, reloj); };
+    painters.mark_texts = mark_texts_and_drawings;
+    painters.drawings_in_use = drawings_in_use;
+    painters.drawings = pinta_drawings;
 }
 
 }  // namespace kor
