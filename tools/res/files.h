@@ -16,6 +16,10 @@ bool read_contents(const std::string& path, Contents& out, std::string& error);
 std::vector<uint8_t> map_bytes(const Image& image, int32_t code = 0, const std::string& description = "");
 // An FPG file of the graphics with the palette `palette`; codes 1..999.
 std::vector<uint8_t> fpg_bytes(const uint8_t* palette, const std::vector<Graphic>& graphics);
+// An FNT file of the glyphs (code = character 0..255, offset_y = rows below
+// the line's top) with the palette `palette`; characters not given have
+// width 0.
+std::vector<uint8_t> fnt_bytes(const uint8_t* palette, const std::vector<Graphic>& glyphs);
 
 // Indexed PNG pictures: the palette becomes six bits on reading and is
 // widened to eight (63 -> 255) on writing, so a written picture reads back
