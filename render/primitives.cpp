@@ -54,7 +54,7 @@ std::vector<Box> drawn;
 uint8_t mix(uint8_t g, uint8_t c, int32_t level) {
     if (level == 15) return c;
     const Chain& ch = chains[level];
-    uint8_t v[5] = {g, c, 0, 0, 0};
+    uint8_t v[6] = {g, c, 0, 0, 0, 0};  // the pixel, the colour, then s1..s4
     for (int k = 0; k < ch.steps; k++) v[2 + k] = ghost[v[ch.a[k]] << 8 | v[ch.b[k]]];
     for (int k = ch.steps - 1; k >= 0; k--)
         if (v[2 + k] != g) return v[2 + k];
