@@ -50,6 +50,32 @@ std::string_view slot_text(int slot, const Texto& t, char (&digits)[16]) {
 // Glyph widths are single bytes; a character without one is a space.
 int32_t glyph_width(const Glyph& gl) { return gl.width & 255; }
 
+// Copies the non-zero bytes of a run, a word at a time: a byte mask of
+// the source's non-zero bytes selects them over the destination.
+template <class Word>
+void copy_word(uint8_t* dst, const uint8_t* src) {
+    constexpr Word low7 = static_cast<Word>(0x7F7F7F7F7F7F7F7Full);
+    Word s, d;
+    std::memcpy(&s, src, sizeof s);
+    if (!s) return;
+    std::memcpy(&d, dst, sizeof d);
+    Word set = ((((s & low7) + low7) | s) & ~low7) >> 7;  // 1 in each non-zero byte
+    Word mask = set * 0xFF;
+    d = (d & ~mask) | (s & mask);
+    std::memcpy(dst, &d, sizeof d);
+}
+
+void copy_opaque(uint8_t* dst, const uint8_t* src, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) copy_word<uint64_t>(dst + i, src + i);
+    if (i + 4 <= n) {
+        copy_word<uint32_t>(dst + i, src + i);
+        i += 4;
+    }
+    for (; i < n; i++)
+        if (src[i]) dst[i] = src[i];
+}
+
 void mark_clipped(int64_t x, int64_t y, int64_t w, int64_t h) {
     int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
     int64_t x1 = std::min<int64_t>(x + w, vga_an), y1 = std::min<int64_t>(y + h, vga_al);
@@ -157,19 +183,15 @@ void pinta_textos(int first, int32_t clock) {
 
 void texn(const uint8_t* glyph, int32_t x, int32_t y, int32_t width, int32_t height) {
     uint8_t* row = copia + static_cast<size_t>(y) * static_cast<size_t>(vga_an) + x;
-    for (int32_t j = 0; j < height; j++, row += vga_an, glyph += width)
-        for (int32_t i = 0; i < width; i++)
-            if (uint8_t p = glyph[i]) row[i] = p;
+    for (int32_t j = 0; j < height; j++, row += vga_an, glyph += width) copy_opaque(row, glyph, width);
 }
 
 void texc(const uint8_t* glyph, int32_t x, int32_t y, int32_t width, int32_t height) {
     int64_t i0 = std::max<int64_t>(0, -int64_t{x}), i1 = std::min<int64_t>(width, int64_t{vga_an} - x);
     int64_t j0 = std::max<int64_t>(0, -int64_t{y}), j1 = std::min<int64_t>(height, int64_t{vga_al} - y);
     for (int64_t j = j0; j < j1; j++) {
-        const uint8_t* src = glyph + j * width;
         uint8_t* row = copia + static_cast<size_t>(y + j) * static_cast<size_t>(vga_an) + x;
-        for (int64_t i = i0; i < i1; i++)
-            if (uint8_t p = src[i]) row[i] = p;
+        copy_opaque(row + i0, glyph + j * width + i0, static_cast<int32_t>(i1 - i0));
     }
 }
 

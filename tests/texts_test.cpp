@@ -251,6 +251,33 @@ TEST(Texts, WriteInMapPlacesTheControlPointOnTheGrid) {
     }
 }
 
+TEST(Texts, GlyphCopiesKeepTheTransparentPixels) {
+    // Glyphs of every width up to 19, a third of their pixels 0, copied
+    // whole and cut: each pixel either the glyph's or the screen's own.
+    vga_an = 40;
+    vga_al = 6;
+    ASSERT_TRUE(alloc_screen());
+    for (int32_t w = 1; w < 20; w++) {
+        std::vector<uint8_t> g(static_cast<size_t>(w * 3));
+        for (size_t k = 0; k < g.size(); k++) g[k] = k % 3 == 1 ? 0 : static_cast<uint8_t>(k + 100);
+        for (int32_t x : {0, 3, 40 - w, -2, 35}) {
+            for (int32_t k = 0; k < vga_an * vga_al; k++) copia[k] = 7;
+            if (x >= 0 && x + w <= vga_an) texn(g.data(), x, 1, w, 3);
+            else texc(g.data(), x, 1, w, 3);
+            for (int32_t yy = 0; yy < vga_al; yy++)
+                for (int32_t xx = 0; xx < vga_an; xx++) {
+                    int32_t i = xx - x, j = yy - 1;
+                    uint8_t want = 7;
+                    if (i >= 0 && i < w && j >= 0 && j < 3 && g[j * w + i]) want = g[j * w + i];
+                    ASSERT_EQ(copia[yy * vga_an + xx], want) << "width " << w << " at " << x;
+                }
+        }
+    }
+    vga_an = 320;
+    vga_al = 200;
+    ASSERT_TRUE(alloc_screen());
+}
+
 TEST(Texts, EnginesMessageBlinksInItsOwnSlot) {
     gfxtest::need_storage();
     vga_an = 320;
