@@ -4,7 +4,11 @@
 // edges and the engine's own blinking message.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -276,6 +280,26 @@ TEST(Texts, GlyphCopiesKeepTheTransparentPixels) {
     vga_an = 320;
     vga_al = 200;
     ASSERT_TRUE(alloc_screen());
+}
+
+TEST(Texts, ExampleShowsItsTextsAndDrawings) {
+    const std::string dir = std::string(KOR_TEST_DATA) + "/../../examples";
+    std::ifstream in(dir + "/texts.kasm");
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(source.empty());
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);  // where its font is
+    int rc = kortest::run_source(source, 30);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(rc, 26);
+    int texts = 0;
+    for (int n = 1; n < 256; n++) texts += texto[n].font != nullptr;
+    EXPECT_EQ(texts, 12) << "the title, the counter and its label, nine anchors";
+    EXPECT_EQ(texto[1].font, fonts[1]) << "the title in the loaded font";
+    EXPECT_EQ(kortest::global(1), 30) << "frames";
+    EXPECT_EQ(texto[3].drawn_width, 24) << "the counter shows two digits of 12 pixels";
+    EXPECT_TRUE(drawings_in_use());
 }
 
 TEST(Texts, EnginesMessageBlinksInItsOwnSlot) {

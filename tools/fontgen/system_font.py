@@ -9,6 +9,12 @@ blocks, accented letters from a letter and an accent), for this project;
 the font is placed in the public domain (CC0 1.0) like any of its output.
 
     python3 tools/fontgen/system_font.py > render/system_font_bitmap.cpp
+
+With --fnt OUT it writes instead the example programs' loaded font: the
+same glyphs twice as large, as narrow as each character, shaded from
+yellow to orange in the engine's start-up palette with a black shadow.
+
+    python3 tools/fontgen/system_font.py --fnt examples/texts.fnt
 """
 
 W, H = 6, 8
@@ -343,5 +349,57 @@ def main():
     print("}  // namespace kor")
 
 
+def system_palette():
+    """The engine's start-up palette, read from render/system_dac.cpp."""
+    import os
+    import re
+    here = os.path.dirname(os.path.abspath(__file__))
+    text = open(os.path.join(here, "..", "..", "render", "system_dac.cpp")).read()
+    body = re.sub(r"//[^\n]*", "", text[text.index("{", text.index("system_dac")) + 1:text.index("};")])
+    values = [int(v) for v in re.findall(r"\d+", body)]
+    assert len(values) == 768
+    return bytes(values)
+
+
+def big_font():
+    """FNT bytes of the glyphs at twice the size, each as wide as it is."""
+    import struct
+    shade = [75, 74, 73, 72, 27, 26, 25, 24]  # yellows into oranges, one per glyph row
+    shadow = 240  # black
+    out = bytearray(5452)
+    out[0:8] = b"fnt\x1a\x0d\x0a\x00\x00"
+    out[8:776] = system_palette()
+    for code in range(32, 256):
+        g = glyph(code)
+        used = [x for x in range(W) if any(g[y][x] for y in range(H))]
+        if not used:
+            continue
+        left = min(used)
+        width = 2 * (max(used) - left + 1) + 2  # a shadow column and a gap
+        height = 2 * H + 1
+        px = [[0] * width for _ in range(height)]
+        for y in range(H):
+            for x in range(W):
+                if not g[y][x]:
+                    continue
+                for dy in (0, 1):
+                    for dx in (0, 1):
+                        px[2 * y + dy + 1][2 * (x - left) + dx + 1] = shadow
+        for y in range(H):
+            for x in range(W):
+                if not g[y][x]:
+                    continue
+                for dy in (0, 1):
+                    for dx in (0, 1):
+                        px[2 * y + dy][2 * (x - left) + dx] = shade[y]
+        struct.pack_into("<4i", out, 1356 + 16 * code, width, height, 0, len(out))
+        out += bytes(v for row in px for v in row)
+    return bytes(out)
+
+
 if __name__ == "__main__":
-    main()
+    import sys
+    if len(sys.argv) == 3 and sys.argv[1] == "--fnt":
+        open(sys.argv[2], "wb").write(big_font())
+    else:
+        main()
