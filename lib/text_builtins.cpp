@@ -18,6 +18,8 @@ namespace kor {
 
 namespace {
 
+constexpr int64_t max_map_side = 32768;
+
 bool font_loaded(int32_t font) {
     return static_cast<uint32_t>(font) < static_cast<uint32_t>(max_fonts) && fonts[font];
 }
@@ -114,8 +116,10 @@ void write_in_map() {
     auto cx = static_cast<int16_t>(col == 0 ? 0 : col == 1 ? w / 2 : w - 1);
     auto cy = static_cast<int16_t>(row == 0 ? 0 : row == 1 ? h / 2 : h - 1);
 
+    // A graphic no larger than new_map makes (a damaged font's line may be
+    // taller than any screen).
     std::vector<uint8_t> block;
-    if (h < 0 || w > max_graph_pixels || h > max_graph_pixels || w * h > max_graph_pixels) {
+    if (h < 0 || w > max_map_side || h > max_map_side) {
         e(100);
         return;
     }

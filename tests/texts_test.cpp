@@ -255,6 +255,51 @@ TEST(Texts, WriteInMapPlacesTheControlPointOnTheGrid) {
     }
 }
 
+TEST(Texts, DamagedFontsStayInsideTheirGraphicsAndTheScreen) {
+    // A glyph drawn above the line's top, one below it, and a character
+    // without pixels whose height makes the line 40000 rows high.
+    korres::Graphic up, down, tall;
+    up.code = 'u';
+    up.offset_y = -3;
+    up.image.width = 2;
+    up.image.height = 5;
+    up.image.pixels.assign(10, 9);
+    down.code = 'd';
+    down.offset_y = 2;
+    down.image.width = 1;
+    down.image.height = 2;
+    down.image.pixels = {8, 8};
+    tall.code = 't';
+    tall.offset_y = 39999;
+    tall.image.width = 0;
+    tall.image.height = 1;
+    uint8_t pal[768];
+    gfxtest::unique_palette(pal, 4);
+    const std::string odd = gfxtest::as_string(kortest::write_temp("odd.fnt", korres::fnt_bytes(pal, {up, down})));
+    const std::string huge =
+        gfxtest::as_string(kortest::write_temp("huge.fnt", korres::fnt_bytes(pal, {up, down, tall})));
+    ASSERT_EQ(run_body(call(0, "load_fnt", {odd}) + call(1, "write_in_map", {"1", "\"ud\"", "0"}) +
+                       call(2, "write", {"1", "0", "0", "0", "\"ud\""})),
+              26);
+    ASSERT_TRUE(reached());
+    const uint8_t* rec = graph_record(0, r(1));
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(graph_width(rec), 3);
+    ASSERT_EQ(graph_height(rec), 4);  // 2 + 2 rows: the glyph above the top is cut
+    EXPECT_EQ(std::vector<uint8_t>(graph_pixels(rec), graph_pixels(rec) + 12),
+              (std::vector<uint8_t>{9, 9, 0, 9, 9, 0, 0, 0, 8, 0, 0, 8}));
+    EXPECT_EQ(copia[0], 9);
+    EXPECT_EQ(copia[2 * vga_an + 2], 8);
+    ASSERT_EQ(run_body(call(0, "load_fnt", {huge}) + call(1, "write_in_map", {"1", "\"ud\"", "0"})), 26);
+    EXPECT_FALSE(reached()) << "a graphic taller than 32768 rows: error 100";
+    ASSERT_EQ(run_body(call(0, "load_fnt", {huge}) + ignore(100) + call(1, "write_in_map", {"1", "\"ud\"", "0"}) +
+                       call(2, "write", {"1", "0", "10", "7", "\"ud\""})),
+              26);
+    ASSERT_TRUE(reached());
+    EXPECT_EQ(r(1), 0);
+    EXPECT_EQ(texto[r(2)].drawn_height, 40000);
+}
+
 TEST(Texts, GlyphCopiesKeepTheTransparentPixels) {
     // Glyphs of every width up to 19, a third of their pixels 0, copied
     // whole and cut: each pixel either the glyph's or the screen's own.
