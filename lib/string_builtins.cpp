@@ -29,7 +29,7 @@ constexpr uint8_t unchanged = ' ';
 
 // Upper case: ASCII letters and the code-page-437 accented small letters
 // (to their unaccented capitals); 32 marks the bytes left as they are.
-constexpr auto upper_table = [] {
+constexpr auto strupper = [] {
     std::array<uint8_t, 256> t{};
     t.fill(unchanged);
     for (int c = 'a'; c <= 'z'; c++) t[c] = static_cast<uint8_t>(c - 'a' + 'A');
@@ -42,7 +42,7 @@ constexpr auto upper_table = [] {
     t[152] = 'Y';
     return t;
 }();
-constexpr auto lower_table = [] {
+constexpr auto strlower = [] {
     std::array<uint8_t, 256> t{};
     t.fill(unchanged);
     for (int c = 'A'; c <= 'Z'; c++) t[c] = static_cast<uint8_t>(c - 'A' + 'a');
@@ -149,8 +149,8 @@ void convert_case(const std::array<uint8_t, 256>& table) {
     ret(1, v);
 }
 
-void strupr_() { convert_case(upper_table); }
-void strlwr_() { convert_case(lower_table); }
+void strupr_() { convert_case(strupper); }
+void strlwr_() { convert_case(strlower); }
 
 // Length after n characters leave the start (n < 0: spaces come in).
 int64_t after_start(int64_t len, int64_t n) { return n >= 0 ? std::max<int64_t>(len - n, 0) : len - n; }
