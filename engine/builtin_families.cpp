@@ -10,12 +10,14 @@
 #include "lib/palettes.h"
 #include "media/media.h"
 #include "mode8/mode8.h"
+#include "lib/string_builtins.h"
 #include "pathfind/pathfind.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "render/collision.h"
 #include "render/mode7.h"
 #include "render/sprite.h"
+#include "render/texts.h"
 
 namespace kor {
 
@@ -38,6 +40,9 @@ void install_builtins() {
     add_calculate_builtin();
     add_media_builtins();
     add_mode8_builtins();
+    add_text_builtins();
+    add_drawing_builtins();
+    add_string_builtins();
 }
 
 }  // namespace kor

@@ -4,6 +4,7 @@
 #include "mode8/mode8.h"
 #include "render/mode7.h"
 #include "render/sprite.h"
+#include "render/texts.h"
 
 namespace kor {
 
@@ -16,6 +17,11 @@ void install_painters() {
     painters.m7_window = m7_window;
     painters.m7 = pinta_m7;
     painters.mode8 = mode8_frame;
+    painters.texts_in_use = texts_in_use;
+    painters.texts = [](int first) { pinta_textos(first, reloj); };
+    painters.mark_texts = mark_texts_and_drawings;
+    painters.drawings_in_use = drawings_in_use;
+    painters.drawings = pinta_drawings;
 }
 
 }  // namespace kor

@@ -25,6 +25,7 @@
 #include "render/palette.h"
 #include "render/scroll.h"
 #include "render/sprite.h"
+#include "render/texts.h"
 #include "render/video.h"
 
 namespace kor {
@@ -72,6 +73,7 @@ void inicializacion() {
     install_painters();
     init_graphics();
     init_maths();
+    init_texts();
     build_video_modes();
     svmode();
     init_mouse();

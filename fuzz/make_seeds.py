@@ -162,6 +162,11 @@ def main():
     write(out, "fuzz_wld", "two_rooms", world(points, [(0, 100), (20, 90)], walls, flags))
     write(out, "fuzz_wld", "empty", world([], [], [], []))
     write(out, "fuzz_fnt", "three", fnt([(65, 4, 5, 1), (66, 3, 6, 0), (32, 2, 1, 0)]))
+    # calls: strcpy(s, t), strdel(s, 80, 80), strdel(s, -2^31, -2^31),
+    # write_in_map(table, t, small), draw(...), sort(table, 2, 6, 1, 2, 2)
+    write(out, "fuzz_strings", "mixed", bytes([
+        0, 0, 1, 13, 3, 0, 3, 80, 3, 80, 4, 0, 0, 0, 128, 0, 9, 0, 4, 0, 0, 0, 128, 4, 0, 0, 0, 128,
+        18, 3, 2, 3, 1, 3, 0, 3, 0, 3, 5, 3, 5, 3, 80, 3, 64, 12, 2, 3, 2, 3, 6, 3, 1, 3, 2, 3, 2]))
 
     images = [("A.MAP", map_file(3, 2, [(1, 1)])), ("B.PAL", magic("pal") + palette(6))]
     write(out, "fuzz_pack", "two", pack(images))

@@ -4,6 +4,7 @@
 
 #include "lib/gfx_formats.h"
 #include "render/palette.h"
+#include "render/texts.h"
 #include "render/video.h"
 
 namespace kor {
@@ -16,9 +17,13 @@ void nueva_paleta() {
     std::memcpy(dac, paleta, sizeof dac);
     init_ghost();
     crear_ghost();
-    // The system font is drawn in the palette's white, which the colour
-    // search then skips so that no graphic is remapped to it.
-    last_c1 = static_cast<uint8_t>(find_color(63, 63, 63));
+    // The system font is drawn in the palette's white with a black shadow;
+    // the colour search then skips that white so that no graphic is
+    // remapped to it.
+    auto black = static_cast<uint8_t>(find_color(0, 0, 0));
+    auto white = static_cast<uint8_t>(find_color(63, 63, 63));
+    recolour_system_font(last_c1, white, black);
+    last_c1 = white;
     set_paleta();
     set_dac();
     if (hacer_fade) {  // a loader asked for the picture to come back

@@ -12,6 +12,7 @@
 #include "core/scheduler.h"
 #include "platform/keyboard.h"
 #include "render/palette.h"
+#include "render/texts.h"
 
 namespace kor {
 
@@ -138,6 +139,7 @@ void svmode() {
         texture_an = vga_an;
         texture_al = vga_al;
     }
+    set_demo_text(demo);
     if (splashtime >= 1) {
         if (!splash) make_splash();
         show_splash();

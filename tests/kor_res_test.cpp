@@ -101,6 +101,51 @@ TEST(KorRes, PngsToFpgAndBack) {
     EXPECT_EQ(kor::graph_points(kor::graph_record(0, 3)), 2);
 }
 
+TEST(KorRes, GlyphSheetToFontAndBack) {
+    // Cells of 4 x 5: four rows of glyph and the width bar.
+    korres::Image sheet;
+    sheet.width = 64;
+    sheet.height = 80;
+    sheet.pixels.assign(64 * 80, 0);
+    unique_palette(sheet.palette, 2);
+    auto cell = [&](int code, int x, int y) -> uint8_t& { return sheet.pixels[((code / 16) * 5 + y) * 64 + (code % 16) * 4 + x]; };
+    // 'A': two rows a blank row apart, one row down; no bar, so 3 wide.
+    cell('A', 0, 1) = 5;
+    cell('A', 2, 1) = 6;
+    cell('A', 1, 3) = 7;
+    // 'i': one pixel with a bar 2 wide; ' ': a bar alone, 3 wide.
+    cell('i', 0, 0) = 9;
+    cell('i', 0, 4) = cell('i', 1, 4) = 1;
+    for (int x = 0; x < 3; x++) cell(' ', x, 4) = 1;
+    std::string dir = kortest::temp_dir(), error;
+    ASSERT_TRUE(korres::write_png(dir + "/sheet.png", sheet, error)) << error;
+    ASSERT_EQ(kortest::run_command(tool("fnt " + dir + "/f.fnt " + dir + "/sheet.png")), 0);
+    std::vector<uint8_t> font;
+    ASSERT_TRUE(korres::read_file(dir + "/f.fnt", font));
+    ASSERT_TRUE(kor::fnt_ok(font.data(), font.size()));
+    struct Want {
+        int code;
+        int32_t width, height, offset;
+    };
+    for (const Want& w : {Want{'A', 3, 3, 1}, Want{'i', 2, 1, 0}, Want{' ', 3, 0, 0}, Want{'B', 0, 0, 0}}) {
+        kor::Glyph gl = kor::fnt_glyph(font.data(), w.code);
+        EXPECT_EQ((std::vector<int32_t>{gl.width, gl.height, gl.offset_y}),
+                  (std::vector<int32_t>{w.width, w.height, w.offset}))
+            << "character " << w.code;
+    }
+    kor::Glyph a = kor::fnt_glyph(font.data(), 'A');
+    EXPECT_EQ(std::vector<uint8_t>(font.begin() + a.pixels_at, font.begin() + a.pixels_at + 9),
+              (std::vector<uint8_t>{5, 0, 6, 0, 0, 0, 0, 7, 0}));
+    // The font's sheet gives the same font back.
+    ASSERT_EQ(kortest::run_command(tool("sheet " + dir + "/f.fnt " + dir + "/again.png")), 0);
+    ASSERT_EQ(kortest::run_command(tool("fnt " + dir + "/g.fnt " + dir + "/again.png")), 0);
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(korres::read_file(dir + "/g.fnt", again));
+    EXPECT_EQ(again, font);
+    std::string said = output_of("fnt x.fnt p.png", dir);
+    EXPECT_NE(said.find("cannot read"), std::string::npos) << said;
+}
+
 struct RefusalCase {
     const char* args;
     const char* says;

@@ -4,6 +4,8 @@
 //   kor-res map IN.png OUT.map [-p X,Y]... [--points FILE]
 //   kor-res fpg OUT.fpg CODE=IN.png...
 //   kor-res world IN.wld [OUT.png]         what a world holds, and its map from above
+//   kor-res fnt OUT.fnt SHEET.png           a font from a sheet of 16 x 16 glyph cells
+//   kor-res sheet IN.fnt SHEET.png          the sheet of a font
 // Control points of a picture may also come from a side file beside it
 // (ship.png -> ship.cp), which "extract" writes for graphics that have them.
 #include <cstdio>
@@ -27,7 +29,9 @@ const char usage[] =
     "       kor-res extract FILE [DIR]\n"
     "       kor-res map IN.png OUT.map [-p X,Y]... [--points FILE]\n"
     "       kor-res fpg OUT.fpg CODE=IN.png...\n"
-    "       kor-res world IN.wld [OUT.png]\n";
+    "       kor-res world IN.wld [OUT.png]\n"
+    "       kor-res fnt OUT.fnt SHEET.png\n"
+    "       kor-res sheet IN.fnt SHEET.png\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "kor-res: %s\n", message.c_str());
@@ -208,6 +212,27 @@ int world(const std::string& path, const char* png) {
     return png ? save(png, world_map(w)) : 0;
 }
 
+int make_fnt(const std::string& out, const std::string& png) {
+    Image sheet;
+    std::vector<Graphic> glyphs;
+    std::string error;
+    if (!read_png(png, sheet, error) || !glyphs_from_sheet(sheet, glyphs, error)) return fail(error);
+    if (!write_file(out, fnt_bytes(sheet.palette, glyphs))) return fail("cannot write " + out);
+    std::printf("%s: %zu characters\n", out.c_str(), glyphs.size());
+    return 0;
+}
+
+int make_sheet(const std::string& fnt, const std::string& png) {
+    std::vector<uint8_t> file;
+    Image sheet;
+    std::string error;
+    if (!read_file(fnt, file)) return fail("cannot read " + fnt);
+    if (!sheet_from_fnt(file, sheet, error)) return fail(fnt + ": " + error);
+    if (!write_png(png, sheet, error)) return fail(error);
+    std::printf("%s\n", png.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +246,8 @@ int main(int argc, char** argv) {
     if (cmd == "map") return make_map(argc, argv);
     if (cmd == "fpg") return make_fpg(argc, argv);
     if (cmd == "world" && (argc == 3 || argc == 4)) return world(argv[2], argc == 4 ? argv[3] : nullptr);
+    if (cmd == "fnt" && argc == 4) return make_fnt(argv[2], argv[3]);
+    if (cmd == "sheet" && argc == 4) return make_sheet(argv[2], argv[3]);
     std::fputs(usage, stderr);
     return 2;
 }

@@ -16,6 +16,17 @@ bool read_contents(const std::string& path, Contents& out, std::string& error);
 std::vector<uint8_t> map_bytes(const Image& image, int32_t code = 0, const std::string& description = "");
 // An FPG file of the graphics with the palette `palette`; codes 1..999.
 std::vector<uint8_t> fpg_bytes(const uint8_t* palette, const std::vector<Graphic>& graphics);
+// An FNT file of the glyphs (code = character 0..255, offset_y = rows below
+// the line's top) with the palette `palette`; characters not given have
+// width 0.
+std::vector<uint8_t> fnt_bytes(const uint8_t* palette, const std::vector<Graphic>& glyphs);
+
+// Glyph sheets: 16 x 16 cells, cell n for character code n, the last row of
+// each cell a width bar (the run of non-zero pixels at its left end gives
+// the glyph's width; without one the glyph ends at its rightmost pixel).
+bool glyphs_from_sheet(const Image& sheet, std::vector<Graphic>& glyphs, std::string& error);
+// The sheet of an FNT file, with its palette (the bars in its brightest colour).
+bool sheet_from_fnt(const std::vector<uint8_t>& file, Image& sheet, std::string& error);
 
 // Indexed PNG pictures: the palette becomes six bits on reading and is
 // widened to eight (63 -> 255) on writing, so a written picture reads back

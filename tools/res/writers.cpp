@@ -77,4 +77,21 @@ std::vector<uint8_t> fpg_bytes(const uint8_t* palette, const std::vector<Graphic
     return out;
 }
 
+std::vector<uint8_t> fnt_bytes(const uint8_t* palette, const std::vector<Graphic>& glyphs) {
+    std::vector<uint8_t> out(fnt_glyphs_at);
+    put_magic(out.data(), "fnt");
+    std::memcpy(out.data() + fnt_palette_at, palette, palette_bytes);
+    put_ranges(out, fnt_palette_at + palette_bytes);
+    for (const Graphic& gl : glyphs) {
+        const Image& im = gl.image;
+        size_t entry = fnt_table_at + 16 * static_cast<size_t>(gl.code & 255), at = out.size();
+        put32(out, entry, im.width);
+        put32(out, entry + 4, im.height);
+        put32(out, entry + 8, gl.offset_y);
+        put32(out, entry + 12, static_cast<int32_t>(at));
+        out.insert(out.end(), im.pixels.begin(), im.pixels.end());
+    }
+    return out;
+}
+
 }  // namespace korres
