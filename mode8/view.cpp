@@ -1,6 +1,5 @@
 // The view record the mode-8 views are drawn through: its target
-// rectangle, camera and look direction. Drawing the world into it is the
-// renderer's; until it is there a view paints nothing.
+// rectangle, camera, look direction and projection constants.
 #include <algorithm>
 
 #include "mode8/mode8.h"
@@ -26,6 +25,13 @@ void SetActiveView(int32_t eye_height, ObjectRec* camera, int32_t width, int32_t
     v->Camera = camera;
     v->EyeHeight = to_fixed(eye_height + 16);
     v->EyeZ = camera->Z;
+    v->OriginX = v->OriginY = 0;
+    // A field of view of 72 degrees: 90203 is 1 / tan 36 degrees.
+    v->FocalX = wmul(width / 2, 90203);
+    v->FocalY = FixMul(v->FocalX, Aspect);
+    v->FovTan = FixQuot(to_fixed(width / 2), v->FocalX);
+    v->BackStep = width > 0 ? FixMul(FixQuot(to_fixed(410), to_fixed(width)), Gen.BackScale) : 0;
+    v->BackYScale = Gen.Back && height > 0 ? FixQuot(to_fixed(Gen.Back->Width), to_fixed(2 * height)) : 0;
 }
 
 void SetViewDir(ViewRec* view, int32_t yaw, int32_t look) {
@@ -34,7 +40,5 @@ void SetViewDir(ViewRec* view, int32_t yaw, int32_t look) {
     view->Look = static_cast<int16_t>(std::clamp(look, -127, 128));
     view->Horizon = static_cast<int16_t>(((view->Look + 127) * view->Height) >> 8);
 }
-
-void VPE_Render() { TotalFrames++; }
 
 }  // namespace kor

@@ -6,6 +6,7 @@
 //   kor-res world IN.wld [OUT.png]         what a world holds, and its map from above
 //   kor-res fnt OUT.fnt SHEET.png           a font from a sheet of 16 x 16 glyph cells
 //   kor-res sheet IN.fnt SHEET.png          the sheet of a font
+//   kor-res sample-world OUT.wld OUT.fpg   the sample mode-8 world and its graphics
 // Control points of a picture may also come from a side file beside it
 // (ship.png -> ship.cp), which "extract" writes for graphics that have them.
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "lib/gfx_formats.h"
 #include "tools/res/files.h"
+#include "tools/res/sample_world.h"
 #include "tools/res/world.h"
 
 using namespace korres;
@@ -31,7 +33,8 @@ const char usage[] =
     "       kor-res fpg OUT.fpg CODE=IN.png...\n"
     "       kor-res world IN.wld [OUT.png]\n"
     "       kor-res fnt OUT.fnt SHEET.png\n"
-    "       kor-res sheet IN.fnt SHEET.png\n";
+    "       kor-res sheet IN.fnt SHEET.png\n"
+    "       kor-res sample-world OUT.wld OUT.fpg\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "kor-res: %s\n", message.c_str());
@@ -233,6 +236,12 @@ int make_sheet(const std::string& fnt, const std::string& png) {
     return 0;
 }
 
+int sample(const char* wld, const char* fpg) {
+    if (!write_file(wld, world_bytes(sample_world()))) return fail(std::string("cannot write ") + wld);
+    if (!write_file(fpg, sample_fpg())) return fail(std::string("cannot write ") + fpg);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +257,7 @@ int main(int argc, char** argv) {
     if (cmd == "world" && (argc == 3 || argc == 4)) return world(argv[2], argc == 4 ? argv[3] : nullptr);
     if (cmd == "fnt" && argc == 4) return make_fnt(argv[2], argv[3]);
     if (cmd == "sheet" && argc == 4) return make_sheet(argv[2], argv[3]);
+    if (cmd == "sample-world" && argc == 4) return sample(argv[2], argv[3]);
     std::fputs(usage, stderr);
     return 2;
 }
