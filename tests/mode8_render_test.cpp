@@ -405,6 +405,24 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
     return h;
 }
 
+// The tool writes the sample world and its graphics file: every texture,
+// the sky and both sprites the world and the example name.
+TEST(Mode8Golden, ToolWritesTheSampleWorld) {
+    const std::string dir = kortest::temp_dir();
+    ASSERT_EQ(kortest::run_command(std::string(KOR_RES_BINARY) + " sample-world " + dir + "/s.wld " + dir + "/s.fpg"), 0);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(korres::read_file(dir + "/s.wld", bytes));
+    korres::World w;
+    std::string error;
+    ASSERT_TRUE(korres::read_world(bytes, w, error)) << error;
+    EXPECT_EQ(w.regions.size(), 4u);
+    EXPECT_EQ(w.back_tex, korres::sample_sky);
+    korres::Contents c;
+    ASSERT_TRUE(korres::read_contents(dir + "/s.fpg", c, error)) << error;
+    ASSERT_EQ(c.graphics.size(), 8u);
+    for (size_t k = 0; k < c.graphics.size(); k++) EXPECT_EQ(c.graphics[k].code, static_cast<int32_t>(k + 1));
+}
+
 // The mode-8 example walks four steps into the hall and turns a little
 // left; its 30th frame is compared with tests/data/golden/mode8.png by the
 // hash of its pixels. Run with KOR_UPDATE_GOLDEN=1 to rewrite both after an
