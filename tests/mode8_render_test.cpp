@@ -210,6 +210,19 @@ TEST(Mode8Render, PortalShowsTheRegionBehindAtItsHeights) {
     EXPECT_NEAR(f.rows_of(x, far_floor_c), row_of(20, 300, 50) - row_of(20, 700, 50), 1.0);
     EXPECT_EQ(f.rows_of(x, wall_c), 0);
     EXPECT_EQ(f.rows_of(x, 255), 0);
+    // Standing exactly on the opening's line, the camera still sees beyond.
+    ObjectRec* on_line = camera(400, 0, 100);
+    ClearObjRegion(on_line);
+    SetObjRegion(on_line, Regions.Entry[0]);
+    Frame beyond = render(on_line);
+    EXPECT_GT(beyond.rows_of(W / 2, far_c), 0);
+    EXPECT_EQ(beyond.rows_of(W / 2, 255), 0);
+    // From the far room the opening is seen from its back: the near room
+    // shows through it, the lower and upper parts face the other way.
+    Frame back = render(camera(700, 0, 1024));
+    EXPECT_GT(back.rows_of(W / 2, wall_c), 0);
+    EXPECT_EQ(back.rows_of(W / 2, top_c) + back.rows_of(W / 2, bottom_c), 0);
+    EXPECT_EQ(back.rows_of(W / 2, 255), 0);
     // A solid middle hides the room behind.
     load(two_rooms(20, 80, 0));
     paint_rooms();
