@@ -70,7 +70,8 @@ void BM_Mode8View(benchmark::State& state) {
         object_at(560, 120, korres::sample_imp);
     }
     if (scene == no_planes) {
-        for (int32_t k = 0; k < Regions.Number; k++) Regions.Entry[k]->FloorTex = Regions.Entry[k]->CeilTex = nullptr;
+        for (int32_t k = 0; k < Regions.Number; k++)
+            Regions.Entry[k]->FloorTex = Regions.Entry[k]->CeilTex = nullptr;
         Gen.Back = nullptr;
     }
     ObjectRec* cam = object_at(120, 120, 0);

@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VPE_fog = size & 1;
     ActView->FogStart = static_cast<int32_t>(size & 4) << 16;
     ActView->FogRange = 50 << 16;
-    for (size_t k = 0; k < flags.size() && k < 8; k++) stand(flags[k].X, world_y_flip * 65536 - flags[k].Y, flags[k].Number);
+    for (size_t k = 0; k < flags.size() && k < 8; k++)
+        stand(flags[k].X, wsub(world_y_flip * 65536, flags[k].Y), flags[k].Number);
     for (int32_t k = 0; k < Points.Number && k < 6; k++) {
         const PointRec* p = Points.Entry[k];
         stand(wadd(p->X, 3 << 16), wsub(p->Y, 3 << 16), wadd(k * 131, p->Type));
@@ -103,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int y = 0; y < rows; y++)
         for (int x = 0; x < pitch; x++)
-            if ((x < 20 || x >= 20 + w || y < 15 || y >= 15 + h) && screen[y * pitch + x] != border) __builtin_trap();
+            if ((x < 20 || x >= 20 + w || y < 15 || y >= 15 + h) && screen[y * pitch + x] != border)
+                __builtin_trap();
     return 0;
 }

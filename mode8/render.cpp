@@ -32,9 +32,7 @@ constexpr int32_t is_object = 0x10000000;
 constexpr int32_t is_two_sided = 0x20000000;
 constexpr int32_t is_reversed = 0x40000000;  // a wall seen from its back
 
-int32_t clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 int32_t fix_quot(int64_t a, int64_t b) { return b == 0 ? clamp32(a) : clamp32(a * 65536 / b); }
 
 // ---- render state ------------------------------------------------------------
@@ -309,8 +307,7 @@ VDraw* FindVDraw() {
         if (object_item(p)) {
             l = p->DepthA;
             m = q->DepthA;
-            if (q->X1 == p->X1 ||
-                (c >= q->DepthA && q->DepthB >= d && q->DepthA < q->DepthB))
+            if (q->X1 == p->X1 || (c >= q->DepthA && q->DepthB >= d && q->DepthA < q->DepthB))
                 m = depth_at(q, std::min(p->X2, q->X2));
         } else if (q->X1 > p->X1 && q->X2 != p->X2) {
             if (q->DepthA == q->DepthB && d < q->DepthA && q->DepthA < c) {
@@ -410,9 +407,7 @@ void DrawFSpan(const Span& s) {
     }
 }
 
-const uint8_t* light_table(int64_t level16) {
-    return Pal.Light[std::clamp<int64_t>(level16 >> 16, 0, 15)];
-}
+const uint8_t* light_table(int64_t level16) { return Pal.Light[std::clamp<int64_t>(level16 >> 16, 0, 15)]; }
 
 // Fog added to a light level at a depth (16.16 levels).
 int32_t fog_at(int32_t depth) {
@@ -451,7 +446,8 @@ void close_row(int32_t y, int32_t x) {
     if (f.Start < x && f.Region) {
         Span s = f.span;
         s.Dest = CurView->RowPtr[y] + f.Start;
-        s.U = static_cast<int32_t>(static_cast<uint32_t>(s.U) + static_cast<uint32_t>(f.Start) * static_cast<uint32_t>(s.DU));
+        s.U = static_cast<int32_t>(static_cast<uint32_t>(s.U) +
+                                   static_cast<uint32_t>(f.Start) * static_cast<uint32_t>(s.DU));
         s.Count = x - f.Start;
         DrawFSpan(s);
     }
@@ -459,7 +455,8 @@ void close_row(int32_t y, int32_t x) {
 }
 
 uint32_t pack_uv(int32_t u, int32_t v, int32_t shift) {
-    return ((static_cast<uint32_t>(v) << (16 - shift)) & 0xFFFF0000u) | ((static_cast<uint32_t>(u) >> shift) & 0xFFFFu);
+    return ((static_cast<uint32_t>(v) << (16 - shift)) & 0xFFFF0000u) |
+           ((static_cast<uint32_t>(u) >> shift) & 0xFFFFu);
 }
 
 // The parameters of a plane's span on one row: its distance, light and the
@@ -505,7 +502,8 @@ struct Plane {
 
     Plane(RegionRec* r, PicRec* t) : region(r), tex(t) {
         if (tex && (!tex->Data || tex->Width != 1 << tex->Shift)) LoadPic(tex);
-        if (tex && (!tex->Data || tex->Shift < 1 || tex->Shift > 11 || tex->Width != 1 << tex->Shift)) tex = nullptr;
+        if (tex && (!tex->Data || tex->Shift < 1 || tex->Shift > 11 || tex->Width != 1 << tex->Shift))
+            tex = nullptr;
     }
 
     // Rows nt .. nb-1 of column x show this plane.
@@ -576,7 +574,6 @@ int32_t texture_column(const VDraw* v, int32_t x) {
     int32_t t = fix_quot(s, int64_t{s} - sb);
     return wadd(FixMul(t, v->Wall->Length), v->Wall->TexX) >> 16;
 }
-
 
 // Rows y0 .. y1-1 of column x with a wall texture; the row `edge` (16.16)
 // has texture row `tex_y`. An empty slot shows the sky.
@@ -676,8 +673,12 @@ void DrawComplexWall(VDraw* v) {
         const int64_t lc = Projection::line(nc, scale), lf = Projection::line(nf, scale);
         const int64_t lrc = Projection::line(rc, scale), lrf = Projection::line(rf, scale);
         // Bottom of the upper wall and top of the lower wall.
-        const int64_t lu = n->FloorH < r->CeilH && r->CeilH < n->CeilH ? lrc : r->CeilH <= n->FloorH ? lf : lc;
-        const int64_t ll = n->FloorH < r->FloorH && r->FloorH < n->CeilH ? lrf : r->FloorH >= n->CeilH ? lc : lf;
+        const int64_t lu = n->FloorH < r->CeilH && r->CeilH < n->CeilH ? lrc
+                           : r->CeilH <= n->FloorH                     ? lf
+                                                                       : lc;
+        const int64_t ll = n->FloorH < r->FloorH && r->FloorH < n->CeilH ? lrf
+                           : r->FloorH >= n->CeilH                       ? lc
+                                                                         : lf;
         auto in_band = [&](int64_t line) { return std::clamp(whole_row(line), b.top, b.bottom); };
         const int32_t yc = in_band(lc), yf = in_band(lf), yu = in_band(lu), yl = in_band(ll);
         ceiling.update(x, b.top, yc);
@@ -729,7 +730,8 @@ void DrawObject(VDraw* v) {
     if (yb <= 0 || yt >= int64_t{view.Height} * 65536 || yb <= yt) return;
     const int32_t vstep = fix_quot(int64_t{p->Width} * 65536, yb - yt);
     const bool translucent = o->Flags & 0x100;
-    const uint8_t* light = translucent ? Pal.Ghost : light_table(int64_t{o->Fade} * 65536 + fog_at(v->Depth0));
+    const uint8_t* light =
+        translucent ? Pal.Ghost : light_table(int64_t{o->Fade} * 65536 + fog_at(v->Depth0));
     if (!light) return;
     const int64_t row_top = yt >> 16, row_bottom = yb >> 16;
     int64_t u = v->SideA;

@@ -28,8 +28,8 @@ namespace {
 constexpr int32_t U = 65536;
 constexpr int W = 320, H = 200;
 // Colours of the plain textures.
-constexpr uint8_t wall_c = 10, floor_c = 20, ceil_c = 30, top_c = 11, bottom_c = 12, far_c = 13, far_floor_c = 21,
-                  far_ceil_c = 31, sprite_c = 60;
+constexpr uint8_t wall_c = 10, floor_c = 20, ceil_c = 30, top_c = 11, bottom_c = 12, far_c = 13,
+                  far_floor_c = 21, far_ceil_c = 31, sprite_c = 60;
 
 std::vector<std::unique_ptr<uint8_t[]>> pixels;  // kept while the test's world lives
 
@@ -84,7 +84,7 @@ korres::World two_rooms(int16_t floor1, int16_t ceil1, int32_t type) {
     w.points = {{0, 0, -400}, {0, 0, 400}, {0, 400, 400}, {0, 400, -400}, {0, 800, 400}, {0, 800, -400}};
     w.regions = {region(0, 100), region(floor1, ceil1)};
     w.walls = {wall(0, 1, 0, -1, 2), wall(2, 3, 0, 1, type), wall(3, 0, 0, -1, 2), wall(1, 2, 0, -1, 2),
-               wall(2, 4, 1, -1, 2), wall(4, 5, 1, -1, 2), wall(5, 3, 1, -1, 2)};
+               wall(2, 4, 1, -1, 2), wall(4, 5, 1, -1, 2),   wall(5, 3, 1, -1, 2)};
     return w;
 }
 
@@ -262,7 +262,8 @@ TEST(Mode8Render, SkyColumnsFollowTheHeading) {
         int32_t start = (-angle - 205) % 682;
         if (start < 0) start += 682;
         for (int x : {0, 1, 100, 319}) {
-            int32_t column = static_cast<int32_t>((int64_t{start} * U + int64_t{x} * ActView->BackStep) >> 16) % 682;
+            int32_t column =
+                static_cast<int32_t>((int64_t{start} * U + int64_t{x} * ActView->BackStep) >> 16) % 682;
             EXPECT_EQ(f.at(x, 0), 100 + column % 100) << x;
         }
         EXPECT_EQ(f.rows_of(W / 2, ceil_c), 0);
@@ -352,8 +353,10 @@ TEST(Mode8Render, HostileWorldsNeverDrawOutsideTheView) {
         int np = any(3, 12), nr = any(1, 6);
         for (int k = 0; k < np; k++) w.points.push_back({0, any(-600, 600), any(-600, 600)});
         for (int k = 0; k < nr; k++) {
-            int16_t f = static_cast<int16_t>(any(-32768, 32767)), c = static_cast<int16_t>(any(-32768, 32767));
-            if (round % 3 == 0) f = static_cast<int16_t>(any(-50, 50)), c = static_cast<int16_t>(any(-50, 200));
+            int16_t f = static_cast<int16_t>(any(-32768, 32767)),
+                    c = static_cast<int16_t>(any(-32768, 32767));
+            if (round % 3 == 0)
+                f = static_cast<int16_t>(any(-50, 50)), c = static_cast<int16_t>(any(-50, 200));
             w.regions.push_back(region(f, c));
         }
         int nw = any(1, 20);
@@ -422,7 +425,9 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
 // the sky and both sprites the world and the example name.
 TEST(Mode8Golden, ToolWritesTheSampleWorld) {
     const std::string dir = kortest::temp_dir();
-    ASSERT_EQ(kortest::run_command(std::string(KOR_RES_BINARY) + " sample-world " + dir + "/s.wld " + dir + "/s.fpg"), 0);
+    ASSERT_EQ(kortest::run_command(std::string(KOR_RES_BINARY) + " sample-world " + dir + "/s.wld " + dir +
+                                   "/s.fpg"),
+              0);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(korres::read_file(dir + "/s.wld", bytes));
     korres::World w;
@@ -446,7 +451,8 @@ TEST(Mode8Golden, ExampleWalksAndShowsItsWorld) {
     ASSERT_FALSE(source.empty());
     const std::string wld = kortest::write_temp("mode8.wld", korres::world_bytes(korres::sample_world()));
     const std::string fpg = kortest::write_temp("mode8.fpg", korres::sample_fpg());
-    source = replaced(replaced(source, "\"mode8.wld\"", "\"" + wld + "\""), "\"mode8.fpg\"", "\"" + fpg + "\"");
+    source =
+        replaced(replaced(source, "\"mode8.wld\"", "\"" + wld + "\""), "\"mode8.fpg\"", "\"" + fpg + "\"");
     const std::string program = kortest::write_temp("mode8.kor", kortest::assemble(source));
     const std::string keys = kortest::write_temp("keys.txt", {});
     std::ofstream(keys) << "3 down up\n7 up up\n8 down left\n12 up left\n";
@@ -466,7 +472,8 @@ TEST(Mode8Golden, ExampleWalksAndShowsItsWorld) {
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(fnv1a(frame.pixels)));
     const std::string dir = std::string(KOR_TEST_DATA) + "/golden";
     if (std::getenv("KOR_UPDATE_GOLDEN")) {
-        std::filesystem::copy_file(shot, dir + "/mode8.png", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(shot, dir + "/mode8.png",
+                                   std::filesystem::copy_options::overwrite_existing);
         std::ofstream(dir + "/mode8.hash") << text << "\n";
     }
     std::string expected;

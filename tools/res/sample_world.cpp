@@ -55,9 +55,9 @@ World sample_world() {
         w.regions.push_back(r);
     };
     region(0, 120, sample_tiles, sample_planks);  // 0: the hall
-    region(24, 140, sample_stone, 0);              // 1: the yard, a step up
-    region(-16, 160, sample_tiles, 0);             // 2: the garden, a step down
-    region(40, 90, sample_trim, sample_trim);      // 3: the window
+    region(24, 140, sample_stone, 0);             // 1: the yard, a step up
+    region(-16, 160, sample_tiles, 0);            // 2: the garden, a step down
+    region(40, 90, sample_trim, sample_trim);     // 3: the window
     // Walls run clockwise around their front region (Y up).
     auto solid = [&](int x1, int y1, int x2, int y2, int16_t front, int32_t tex) {
         WorldWall x;
@@ -126,9 +126,8 @@ std::vector<uint8_t> sample_fpg() {
         bool joint = y % 21 == 20 || (x + (y / 21) * 13) % 24 == 23;
         return joint ? rgb(2, 2, 1) : rgb(4 + grain(x, y), 4 + grain(y, x), 2);
     }));
-    g.push_back(picture(sample_trim, 64, 64, [](int x, int y) {
-        return (y % 8 < 2) ? rgb(7, 6, 1) : rgb(2, 2, 3 - (x / 32));
-    }));
+    g.push_back(picture(sample_trim, 64, 64,
+                        [](int x, int y) { return (y % 8 < 2) ? rgb(7, 6, 1) : rgb(2, 2, 3 - (x / 32)); }));
     g.push_back(picture(sample_sky, 256, 128, [](int x, int y) {
         int cloud = ((x / 16 + y / 8) % 5 == 0 && y > 40 && y < 90) ? 1 : 0;
         if (y >= 100) return rgb(1, 3 + (x / 32 % 2), 0);  // hills
@@ -137,7 +136,8 @@ std::vector<uint8_t> sample_fpg() {
     g.push_back(picture(sample_lamp, 16, 48, [](int x, int y) {
         int dx = x - 8;
         if (y < 12) return dx * dx + (y - 6) * (y - 6) < 30 ? rgb(7, 7, 1) : uint8_t{0};
-        return dx >= -1 && dx <= 1 ? rgb(2, 2, 2) : (y > 44 && dx >= -5 && dx <= 5 ? rgb(1, 1, 1) : uint8_t{0});
+        return dx >= -1 && dx <= 1 ? rgb(2, 2, 2)
+                                   : (y > 44 && dx >= -5 && dx <= 5 ? rgb(1, 1, 1) : uint8_t{0});
     }));
     g.push_back(picture(sample_imp, 24, 32, [](int x, int y) {
         int dx = x - 12, dy = y - 12;
