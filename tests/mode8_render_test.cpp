@@ -421,6 +421,49 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
     return h;
 }
 
+// Two views of one camera in two clip regions, drawn by the frame cycle:
+// each fills its rectangle, the second looks higher, the rest of the
+// screen keeps its background.
+TEST(Mode8Frame, TwoViewsInTheirRegions) {
+    const std::string wld = kortest::write_temp("views.wld", korres::world_bytes(korres::sample_world()));
+    const std::string fpg = kortest::write_temp("views.fpg", korres::sample_fpg());
+    const std::string source = ".global fpg\nprogram main\n  npar 0\n  priv\n  push fpg\n  push \"" + fpg +
+                               "\"\n  fun load_fpg\n  asipop\n  push \"" + wld +
+                               "\"\n  pushg fpg\n  funp load_wld\n"
+                               "  push4 1, 10, 20, 140\n  push 100\n  funp define_region\n"
+                               "  push4 2, 170, 20, 140\n  push 100\n  funp define_region\n"
+                               "  leal ctype\n  push 3\n  asipop\n  leal x\n  push 100\n  asipop\n"
+                               "  leal y\n  push 30008\n  asipop\n  leal height\n  push 64\n  asipop\n"
+                               "  pushl id\n  push 0\n  push 1\n  funp start_mode8\n"
+                               "  pushl id\n  push 1\n  push 2\n  funp start_mode8\n"
+                               "  push m8+7\n  push 60\n  asipop\n"
+                               "show:\n  frame\n  jmp show\n";
+    const std::string program = kortest::write_temp("views.kor", kortest::assemble(source));
+    const std::string shot = kortest::temp_dir() + "/views.png";
+    std::vector<std::string> options = kortest::quiet;
+    options.insert(options.end(), {"--frames", "4", "--dump-frame", "3:" + shot});
+    kortest::run_file(program, options);
+    korres::Image frame;
+    std::string error;
+    ASSERT_TRUE(korres::read_png(shot, frame, error)) << error;
+    ASSERT_EQ(frame.width, 320);
+    auto px = [&](int x, int y) { return frame.pixels[static_cast<size_t>(y) * frame.width + x]; };
+    int inside_black = 0, differ = 0;
+    for (int y = 0; y < frame.height; y++)
+        for (int x = 0; x < frame.width; x++) {
+            const bool one = x >= 10 && x < 150 && y >= 20 && y < 120,
+                       two = x >= 170 && x < 310 && y >= 20 && y < 120;
+            if (!one && !two) {
+                ASSERT_EQ(px(x, y), 0) << x << "," << y;
+            } else {
+                inside_black += px(x, y) == 0;
+            }
+            if (one) differ += px(x, y) != px(x + 160, y);
+        }
+    EXPECT_LT(inside_black, 140);  // a view leaves no hole
+    EXPECT_GT(differ, 1000);       // the second view looks up
+}
+
 // The tool writes the sample world and its graphics file: every texture,
 // the sky and both sprites the world and the example name.
 TEST(Mode8Golden, ToolWritesTheSampleWorld) {
