@@ -388,7 +388,7 @@ TEST(Mode8Render, HostileWorldsNeverDrawOutsideTheView) {
             p->X = any(-700, 700) * U;
             p->Y = any(-700, 700) * U;
             o->Angle = static_cast<int16_t>(any(0, 2047));
-            o->DrawZ = any(-40000, 40000) * U;
+            o->DrawZ = wmul(any(-40000, 40000), U);
             o->Pic = plain(sprite_c, static_cast<int16_t>(any(1, 90)), static_cast<int16_t>(any(1, 90)));
             o->Pic->CenterA = static_cast<int16_t>(any(-100, 100));
             o->Mirror = static_cast<uint8_t>(any(0, 1));
