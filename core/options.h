@@ -22,6 +22,19 @@ struct Options {
     std::vector<std::pair<long, std::string>> dump_frames;
     std::string input_script;  // input events to replay
     std::string record_input;  // where to write a live session's events
+
+    // ---- the player's conveniences; none changes what a game sees ----
+    enum class ScaleMode { integer, fit, sharp };
+    ScaleMode scale_mode = ScaleMode::integer;
+    bool snapshot_png = false;     // the snapshot key writes PNG, not PCX
+    bool snapshot_window = false;  // ... at the window's size, not the game's
+    int volume = 100;              // of all sound, 0..100
+    bool pause_unfocused = false;  // stop while the window is away
+    bool pad_keys = true;          // the first pad presses keys
+    std::string pad_mappings;      // the player's pad mapping file
+    // Key names the pad's controls press ("" their default, "none"), in
+    // the order up, down, left, right, a, b, x, y, start, back.
+    std::string pad_key_names[10];
 };
 extern Options opt;
 

@@ -27,6 +27,7 @@ int32_t dfps, max_saltos, volcados_saltados, saltar_volcado;
 float ffps;
 int32_t old_dump_type, old_restore_type;
 int64_t frame_count;
+int64_t paused_ticks;
 bool virtual_clock;
 double virtual_reloj;
 LayerPainters painters;
@@ -274,6 +275,7 @@ void frame_reset() {
     ffps = 24.0f;
     max_saltos = volcados_saltados = saltar_volcado = 0;
     frame_count = 0;
+    paused_ticks = 0;
     input_frame = 1;
 }
 
@@ -286,10 +288,10 @@ int32_t get_reloj() {
 
 void frame_start() {
     frame_count++;
-    input_frame = frame_count;
+    input_frame = frame_count + paused_ticks;
     mem[g_ascii] = 0;
     mem[g_scan_code] = 0;
-    input_script_play(frame_count);
+    input_script_play(input_frame);
     tecla();
     for_each_record([](int32_t r) {
         if (M(r + _status) == 1) elimina_proceso(r);
@@ -306,7 +308,19 @@ void frame_start() {
     for_each_record([](int32_t r) { M(r + _executed) = 0; });
     id_old = id_start;
     readmouse();
-    input_frame = frame_count + 1;
+    input_frame = frame_count + paused_ticks + 1;
+}
+
+void pause_while_away() {
+    while (window_away() && !alt_x) {
+        paused_ticks++;
+        input_frame = frame_count + paused_ticks;
+        input_script_play(input_frame);
+        tecla();
+        if (!virtual_clock) platform_sleep(static_cast<uint32_t>(ireloj * 10));
+    }
+    o_reloj = raw_reloj();  // the time away never reaches the clock
+    input_frame = frame_count + paused_ticks + 1;
 }
 
 void frame_end() {

@@ -15,6 +15,9 @@ extern int32_t dfps, max_saltos, volcados_saltados, saltar_volcado;
 extern float ffps;            // smoothed measured rate
 extern int32_t old_dump_type, old_restore_type;
 extern int64_t frame_count;   // frames started in this run; the first is 1
+// Frame periods spent paused while the window was away; the input script
+// counts them as frames, the game does not.
+extern int64_t paused_ticks;
 
 // An unpaced run reads this clock (hundredths) instead of the system's. It
 // moves only when a frame waits for its time, straight to that time, so
@@ -23,6 +26,9 @@ extern bool virtual_clock;
 extern double virtual_reloj;
 
 void frame_reset();
+// Waits, reading input, until the window is back; the clock, the timers,
+// the frames and the processes stand still meanwhile.
+void pause_while_away();
 void frame_start();
 void frame_end();
 int32_t get_reloj();

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "core/mem.h"
 #include "core/scheduler.h"
 #include "engine/run.h"
+#include "engine/settings.h"
 #include "media/media.h"
 #include "platform/system.h"
 
@@ -157,97 +157,6 @@ std::string own_path(const char* argv0) {
     return s;
 }
 
-const char usage[] =
-    "usage: kor [options] PROGRAM [ARGS...]\n"
-    "Runs a compiled game program. The program path and ARGS become the\n"
-    "program's own argument list. Without PROGRAM, an engine with a game\n"
-    "appended runs that game; a plain engine stops at once.\n"
-    "\n"
-    "options:\n"
-    "  --help          this text\n"
-    "  --version       print the engine version\n"
-    "  --builtins      list every built-in: number, name, arguments, state\n"
-    "  --headless      no window and no sound device (dummy drivers)\n"
-    "  --no-splash     skip the start-up picture\n"
-    "  --unpaced       no waiting between frames; the clock advances by\n"
-    "                  exactly one frame period per frame\n"
-    "  --frames N      end the run after N frames, as closing the window does\n"
-    "  --scale N       window size as a multiple of the screen size\n"
-    "  --fullscreen    start in full screen (Alt+Enter toggles)\n"
-    "  --aspect        show 320x200 and 320x400 modes at 4:3\n"
-    "  --dump-frame N:FILE  write the composed frame N as a picture\n"
-    "                  (PNG, or PCX when FILE ends in .pcx); repeatable\n"
-    "  --input FILE    replay the input events of FILE (see README)\n"
-    "  --record-input FILE  write this session's input events to FILE\n"
-    "  -v, --verbose   also print the data-archive lookup lines\n"
-    "  -q, --quiet     print nothing when a run stops on an error\n"
-    "\n"
-    "A run that stops on an error says why in one line on standard error.\n";
-
-void print_builtins() {
-    for (const BuiltinInfo& b : builtin_info)
-        std::printf("%3d  %-18s %2d  %s\n", b.number, b.name, b.args,
-                    builtin_implemented(b.number) ? "implemented" : "missing");
-}
-
-bool parse_number(const char* s, long lo, long hi, long& out) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(s, &end, 10);
-    if (errno || end == s || *end || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
-// "N:FILE" of --dump-frame.
-bool parse_dump(const std::string& s) {
-    size_t colon = s.find(':');
-    long n = 0;
-    if (colon == std::string::npos || colon + 1 == s.size() ||
-        !parse_number(s.substr(0, colon).c_str(), 0, LONG_MAX, n))
-        return false;
-    opt.dump_frames.emplace_back(n, s.substr(colon + 1));
-    return true;
-}
-
-// Reads the options before the program path; returns the index of the
-// first argument that is not an option, or -1 after an informational
-// option, or -2 on a bad option.
-int parse_options(int argc, char** argv) {
-    int k = 1;
-    for (; k < argc; k++) {
-        std::string a = argv[k];
-        long n = 0;
-        if (a == "--") return k + 1;
-        if (a.size() < 2 || a[0] != '-') break;
-        if (a == "--help") { std::fputs(usage, stdout); return -1; }
-        if (a == "--version") { std::printf("kor %s\n", KOR_VERSION); return -1; }
-        if (a == "--builtins") { install_builtins(); print_builtins(); return -1; }
-        if (a == "--headless") opt.headless = true;
-        else if (a == "--no-splash") opt.no_splash = true;
-        else if (a == "--unpaced") opt.unpaced = true;
-        else if (a == "--fullscreen") opt.fullscreen = true;
-        else if (a == "--aspect") opt.aspect = true;
-        else if (a == "-v" || a == "--verbose") opt.verbose = true;
-        else if (a == "-q" || a == "--quiet") opt.quiet = true;
-        else if ((a == "--frames" || a == "--scale") && k + 1 < argc &&
-                 parse_number(argv[k + 1], a == "--frames" ? 0 : 1,
-                              a == "--frames" ? LONG_MAX : 16, n)) {
-            if (a == "--frames") opt.frames = n;
-            else opt.scale = static_cast<int>(n);
-            k++;
-        } else if (a == "--dump-frame" && k + 1 < argc && parse_dump(argv[k + 1])) {
-            k++;
-        } else if ((a == "--input" || a == "--record-input") && k + 1 < argc) {
-            (a == "--input" ? opt.input_script : opt.record_input) = argv[++k];
-        } else {
-            std::fprintf(stderr, "kor: bad option '%s' (see --help)\n", a.c_str());
-            return -2;
-        }
-    }
-    return k;
-}
-
 // The engine's own file may end in the trailer of an appended game:
 // u32 program length, u32 archive length, "DX".
 struct Trailer {
@@ -306,8 +215,8 @@ void run(const std::string& self, const std::vector<std::string>& args) {
 }  // namespace
 
 int kor_main(int argc, char** argv) {
-    opt = Options{};
-    int first = parse_options(argc, argv);
+    std::string self = own_path(argv[0]);
+    int first = read_settings(argc, argv, self);
     if (first == -1) return 0;
     if (first == -2) return 2;
     if (opt.headless) {
@@ -322,7 +231,7 @@ int kor_main(int argc, char** argv) {
     datastartpos = 0;
     int status = 26;
     try {
-        run(own_path(argv[0]), args);
+        run(self, args);
     } catch (const EngineStop& s) {
         status = s.status;
     }

@@ -104,6 +104,10 @@ void mainloop() {
         platform_sleep(10);
         return;
     }
+    if (opt.pause_unfocused && window_away()) {
+        pause_while_away();
+        return;
+    }
     error_vpe = 0;
     frame_start();
     old_dump_type = mem[g_dump_type];

@@ -12,6 +12,7 @@
 
 #include "core/options.h"
 #include "core/stop.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "render/video.h"
 
@@ -21,11 +22,12 @@ int64_t input_frame = 1;
 
 namespace {
 
-enum class Act { down, up, move, press, release, quit };
+enum class Act { down, up, move, press, release, quit, pad_add, pad_remove, pad_down, pad_up, pad_axis,
+                 focus_lost, focus_gained };
 struct Step {
     int64_t frame;
     Act act;
-    int32_t a, b;  // key symbol or button; or the position of a move
+    int32_t a, b;  // key symbol or button; the position of a move; a pad's axis and value
 };
 
 std::vector<Step> script;
@@ -98,6 +100,23 @@ void parse(std::istream& in, const std::string& path) {
                 bad_script(where, "move needs two whole numbers");
             s.a = static_cast<int32_t>(px);
             s.b = static_cast<int32_t>(py);
+        } else if (verb == "focus-lost" || verb == "focus-gained") {
+            s.act = verb == "focus-lost" ? Act::focus_lost : Act::focus_gained;
+        } else if (verb == "pad-add" || verb == "pad-remove") {
+            s.act = verb == "pad-add" ? Act::pad_add : Act::pad_remove;
+        } else if (verb == "pad-down" || verb == "pad-up") {
+            s.act = verb == "pad-down" ? Act::pad_down : Act::pad_up;
+            words >> x;
+            s.a = SDL_GameControllerGetButtonFromString(x.c_str());
+            if (s.a == SDL_CONTROLLER_BUTTON_INVALID) bad_script(where, "unknown pad button '" + x + "'");
+        } else if (verb == "pad-axis") {
+            s.act = Act::pad_axis;
+            long long v;
+            words >> x >> y;
+            s.a = SDL_GameControllerGetAxisFromString(x.c_str());
+            if (s.a == SDL_CONTROLLER_AXIS_INVALID) bad_script(where, "unknown pad axis '" + x + "'");
+            if (!to_number(y, -32768, 32767, v)) bad_script(where, "a pad axis value from -32768 to 32767 was expected");
+            s.b = static_cast<int32_t>(v);
         } else if (verb != "quit") {
             bad_script(where, "unknown event '" + verb + "'");
         }
@@ -207,6 +226,35 @@ void push_mouse(const Step& s) {
     SDL_PushEvent(&ev);
 }
 
+// The script's pad: plugged in by its first event when no pad-add came.
+bool pad_plugged;
+
+void push_pad(const Step& s) {
+    SDL_Event ev{};
+    if (s.act != Act::pad_add && s.act != Act::pad_remove && !pad_plugged) push_pad(Step{s.frame, Act::pad_add, 0, 0});
+    switch (s.act) {
+        case Act::pad_add:
+        case Act::pad_remove:
+            pad_plugged = s.act == Act::pad_add;
+            ev.type = pad_plugged ? SDL_CONTROLLERDEVICEADDED : SDL_CONTROLLERDEVICEREMOVED;
+            ev.cdevice.which = script_pad;
+            break;
+        case Act::pad_axis:
+            ev.type = SDL_CONTROLLERAXISMOTION;
+            ev.caxis.which = script_pad;
+            ev.caxis.axis = static_cast<uint8_t>(s.a);
+            ev.caxis.value = static_cast<int16_t>(s.b);
+            break;
+        default:
+            ev.type = s.act == Act::pad_down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+            ev.cbutton.which = script_pad;
+            ev.cbutton.button = static_cast<uint8_t>(s.a);
+            ev.cbutton.state = s.act == Act::pad_down ? SDL_PRESSED : SDL_RELEASED;
+            break;
+    }
+    SDL_PushEvent(&ev);
+}
+
 }  // namespace
 
 void input_script_open() {
@@ -219,7 +267,9 @@ void input_script_open() {
     if (!opt.record_input.empty()) {
         recording_file = std::fopen(opt.record_input.c_str(), "w");
         if (!recording_file) bad_script(opt.record_input, "cannot write the input recording");
-        std::fputs("# frame, event: down/up KEY, move X Y, press/release BUTTON, quit\n", recording_file);
+        std::fputs("# frame, event: down/up KEY, move X Y, press/release BUTTON, quit, pad-add/pad-remove, "
+                   "pad-down/pad-up BUTTON, pad-axis AXIS VALUE, focus-lost/focus-gained\n",
+                   recording_file);
     }
 }
 
@@ -230,6 +280,7 @@ void input_script_close() {
     held.clear();
     buttons = 0;
     pointer_x = pointer_y = 0;
+    pad_plugged = false;
     input_frame = 1;
     if (recording_file) std::fclose(recording_file);
     recording_file = nullptr;
@@ -242,6 +293,17 @@ void input_script_play(int64_t frame) {
             case Act::down: push_key(s.a, true); break;
             case Act::up: push_key(s.a, false); break;
             case Act::move: case Act::press: case Act::release: push_mouse(s); break;
+            case Act::pad_add: case Act::pad_remove: case Act::pad_down: case Act::pad_up:
+            case Act::pad_axis: push_pad(s); break;
+            case Act::focus_lost:
+            case Act::focus_gained: {
+                SDL_Event ev{};
+                ev.type = SDL_WINDOWEVENT;
+                ev.window.windowID = video_window_id();
+                ev.window.event = s.act == Act::focus_lost ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+                SDL_PushEvent(&ev);
+                break;
+            }
             case Act::quit: {
                 SDL_Event ev{};
                 ev.type = SDL_QUIT;
@@ -277,6 +339,24 @@ void record_event(const SDL_Event& ev) {
                  ev.button.button <= 3 ? button_names[ev.button.button] : std::to_string(ev.button.button));
             break;
         case SDL_QUIT: line("quit", ""); break;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST || ev.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                line("focus-lost", "");
+            else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || ev.window.event == SDL_WINDOWEVENT_RESTORED)
+                line("focus-gained", "");
+            break;
+        case SDL_CONTROLLERDEVICEADDED: line("pad-add", ""); break;
+        case SDL_CONTROLLERDEVICEREMOVED: line("pad-remove", ""); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (const char* name = SDL_GameControllerGetStringForButton(
+                    static_cast<SDL_GameControllerButton>(ev.cbutton.button)))
+                line(ev.type == SDL_CONTROLLERBUTTONDOWN ? "pad-down" : "pad-up", name);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (const char* name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(ev.caxis.axis)))
+                line("pad-axis", std::string(name) + " " + std::to_string(ev.caxis.value));
+            break;
         default: break;
     }
 }

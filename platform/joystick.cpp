@@ -4,6 +4,7 @@
 
 #include "core/builtins.h"
 #include "core/mem.h"
+#include "platform/gamepad.h"
 
 namespace kor {
 
@@ -14,7 +15,9 @@ SDL_Joystick* korjoy;
 void get_joy_button() {
     int32_t b = arg(1, 0);
     int32_t pressed = 0;
-    if (korjoy && mem[g_joy_status]) {
+    if (pad_present()) {
+        pressed = pad_button(b) ? 1 : 0;
+    } else if (korjoy && mem[g_joy_status]) {
         SDL_JoystickUpdate();
         pressed = SDL_JoystickGetButton(korjoy, b) ? 1 : 0;
     }
@@ -26,6 +29,10 @@ void get_joy_position() {
     ret(1, 0);
     if (axis < 0 || axis > 3) {
         e(134);
+        return;
+    }
+    if (pad_present()) {
+        pila[sp] = pad_axis(axis) / 100;
         return;
     }
     SDL_JoystickUpdate();

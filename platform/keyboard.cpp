@@ -8,6 +8,7 @@
 #include "core/builtins.h"
 #include "core/mem.h"
 #include "core/scheduler.h"
+#include "platform/gamepad.h"
 #include "platform/input_script.h"
 #include "render/video.h"
 
@@ -16,6 +17,8 @@ namespace kor {
 uint8_t kbdFLAGS[128];
 
 namespace {
+
+uint16_t pad_mods;  // modifier keys a game pad holds
 
 struct Key {
     int32_t sym;
@@ -149,10 +152,35 @@ void tecla() {
             }
             case SDL_MOUSEBUTTONDOWN: mouse_button(ev.button.button, true); break;
             case SDL_MOUSEBUTTONUP: mouse_button(ev.button.button, false); break;
-            default: break;
+            case SDL_WINDOWEVENT: window_event(ev.window.event); break;
+            default: pad_event(ev); break;
         }
         if ((mem[g_shift_state] & 0x08) && mem[g_scan_code] == 45) alt_x = true;
     }
+}
+
+void pad_key(int32_t sym, bool down) {
+    uint16_t bit = 0;
+    switch (sym) {
+        case SDLK_LSHIFT: bit = KMOD_LSHIFT; break;
+        case SDLK_RSHIFT: bit = KMOD_RSHIFT; break;
+        case SDLK_LCTRL: bit = KMOD_LCTRL; break;
+        case SDLK_RCTRL: bit = KMOD_RCTRL; break;
+        case SDLK_LALT: bit = KMOD_LALT; break;
+        case SDLK_RALT: bit = KMOD_RALT; break;
+        default: break;
+    }
+    pad_mods = static_cast<uint16_t>(down ? pad_mods | bit : pad_mods & ~bit);
+    SDL_Keysym k{};
+    k.sym = sym;
+    k.scancode = SDL_GetScancodeFromKey(sym);
+    k.mod = static_cast<uint16_t>(SDL_GetModState() | pad_mods);
+    if (!down) {
+        key_up(k);
+        return;
+    }
+    key_down(k);
+    if (sym >= 32 && sym < 127 && !(k.mod & KMOD_CTRL)) mem[g_ascii] = sym;
 }
 
 std::string key_name(int32_t sym) {

@@ -27,6 +27,11 @@ std::string key_name(int32_t sym);
 int32_t key_from_name(const std::string& name);
 int32_t key_from_scan(int32_t scan);
 
+// A key pressed or released by something other than the keyboard (a game
+// pad), taking the keyboard's own path: key table, scan_code, shift_state,
+// and ascii for the character it types on its own.
+void pad_key(int32_t sym, bool down);
+
 // key.
 void add_keyboard_builtins();
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/gamepad.h"
 #include "platform/input_script.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
@@ -23,6 +24,7 @@ void platform_init() {
 void platform_open_input() {
     kbdInit();
     joy_open();
+    pad_init();
     input_script_open();
 }
 
@@ -30,6 +32,7 @@ void platform_shutdown() {
     rvmode();
     kbdReset();
     joy_close();
+    pad_shutdown();
     input_script_close();
     video_shutdown();
     SDL_Quit();

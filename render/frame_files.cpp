@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/options.h"
 #include "render/palette.h"
 #include "render/video.h"
 
@@ -49,6 +50,20 @@ bool dump_frame(const std::string& path) {
     }
     Surface s = frame_surface(copia);
     return s && IMG_SavePNG(s.get(), path.c_str()) == 0;
+}
+
+void snapshot_png(const uint8_t* buffer, const std::string& path) {
+    Surface s = frame_surface(buffer);
+    if (!s) return;
+    Placement p = presented_placement();
+    if (opt.snapshot_window && (p.w != vga_an || p.h != vga_al)) {
+        Surface colours(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_ARGB8888, 0), SDL_FreeSurface);
+        Surface big(SDL_CreateRGBSurfaceWithFormat(0, p.w, p.h, 32, SDL_PIXELFORMAT_ARGB8888),
+                    SDL_FreeSurface);
+        if (!colours || !big || SDL_BlitScaled(colours.get(), nullptr, big.get(), nullptr) != 0) return;
+        s = std::move(big);
+    }
+    IMG_SavePNG(s.get(), path.c_str());
 }
 
 void record_frame(const uint8_t* buffer, int32_t n) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/palette.h"
+#include "core/options.h"
 #include "render/video.h"
 
 namespace kor {
@@ -94,10 +95,14 @@ int graba_MAP(const uint8_t* pixels, int32_t width, int32_t height, FILE* f) {
 void snapshot(const uint8_t* buffer) {
     char name[32];
     for (int n = 0; n < INT_MAX; n++) {
-        std::snprintf(name, sizeof name, "SNAP%04d.PCX", n);
+        std::snprintf(name, sizeof name, opt.snapshot_png ? "SNAP%04d.PNG" : "SNAP%04d.PCX", n);
         if (FILE* existing = std::fopen(name, "rb")) {
             std::fclose(existing);
             continue;
+        }
+        if (opt.snapshot_png) {
+            snapshot_png(buffer, name);
+            return;
         }
         FILE* f = std::fopen(name, "wb");
         if (!f) return;

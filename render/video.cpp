@@ -27,10 +27,13 @@ SDL_Window* window;
 SDL_Renderer* renderer;
 SDL_Texture* texture;  // the screen, 0xAARRGGBB
 SDL_Texture* splash;   // the start-up picture while it stays
+SDL_Texture* sharp;    // the enlarged screen of the sharp mode
+int32_t sharp_an, sharp_al;
 int32_t texture_an, texture_al;
 int32_t logical_an = 320, logical_al = 200;  // the picture's shape on screen
 uint32_t colours[256];                       // dac as the texture's pixels
 bool snapshot_key_held, fullscreen_key_held;
+bool away;  // minimised or without the focus
 
 constexpr char caption[] = "VERIR 3.01";
 
@@ -49,26 +52,24 @@ void shape(int32_t& an, int32_t& al) {
     }
 }
 
-// The window's multiple of the picture: --scale, or the largest that fits
-// the desktop with room to spare.
-int window_scale() {
-    if (opt.scale > 0) return opt.scale;
-    if (opt.headless) return 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
-    int k = std::min(usable.w * 9 / 10 / logical_an, usable.h * 9 / 10 / logical_al);
-    return std::max(k, 1);
+// The window's size: --scale times the picture, else the largest that fits
+// the desktop with room to spare (the picture's own size when headless).
+void initial_window_size(int32_t& w, int32_t& h) {
+    SDL_Rect usable{0, 0, logical_an, logical_al};
+    if (!opt.headless && opt.scale == 0 && SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        usable = SDL_Rect{0, 0, logical_an * 20 / 9, logical_al * 20 / 9};
+    window_size(opt.scale_mode, opt.headless && opt.scale == 0 ? 1 : opt.scale, logical_an, logical_al,
+                usable.w, usable.h, w, h);
 }
-
 void open_window() {
-    int k = window_scale();
+    int32_t w, h;
+    initial_window_size(w, h);
     Uint32 flags = SDL_WINDOW_RESIZABLE | (fsmode ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              logical_an * k, logical_al * k, flags);
+    window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window && fsmode) {
         fsmode = 0;
-        window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  logical_an * k, logical_al * k, SDL_WINDOW_RESIZABLE);
+        window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                  SDL_WINDOW_RESIZABLE);
     }
     if (!window) exer(std::string("cannot open a window: ") + SDL_GetError());
     renderer = SDL_CreateRenderer(window, -1, 0);
@@ -112,7 +113,34 @@ void presentation_keys(const uint8_t* buffer) {
     fullscreen_key_held = enter;
 }
 
+// In sharp mode the screen is first enlarged a whole number of times
+// without smoothing, and that picture smoothed to the window: what the
+// renderer draws to the window. Otherwise the screen itself.
+SDL_Texture* sharp_source() {
+    if (opt.scale_mode != Options::ScaleMode::sharp || !SDL_RenderTargetSupported(renderer)) return texture;
+    int32_t k = presented_placement().prescale;
+    if (!sharp || sharp_an != vga_an * k || sharp_al != vga_al * k) {
+        if (sharp) SDL_DestroyTexture(sharp);
+        sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  vga_an * k, vga_al * k);
+        if (!sharp) return texture;
+        SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
+        sharp_an = vga_an * k;
+        sharp_al = vga_al * k;
+    }
+    if (SDL_SetRenderTarget(renderer, sharp) != 0) return texture;
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    return sharp;
+}
+
 }  // namespace
+
+Placement presented_placement() {
+    int w = logical_an, h = logical_al;
+    if (renderer) SDL_GetRendererOutputSize(renderer, &w, &h);
+    return place_picture(opt.scale_mode, logical_an, logical_al, w, h);
+}
 
 void svmode() {
     if (!window) {
@@ -126,11 +154,12 @@ void svmode() {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         open_window();
     } else if (!IsFullScreen()) {
-        int k = window_scale();
-        SDL_SetWindowSize(window, logical_an * k, logical_al * k);
+        int32_t w, h;
+        initial_window_size(w, h);
+        SDL_SetWindowSize(window, w, h);
     }
     SDL_RenderSetLogicalSize(renderer, logical_an, logical_al);
-    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    SDL_RenderSetIntegerScale(renderer, opt.scale_mode == Options::ScaleMode::integer ? SDL_TRUE : SDL_FALSE);
     if (!texture || texture_an != vga_an || texture_al != vga_al) {
         if (texture) SDL_DestroyTexture(texture);
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -207,7 +236,7 @@ void volcadosdl(const uint8_t* buffer) {
         SDL_UnlockTexture(texture);
     }
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderCopy(renderer, sharp_source(), nullptr, nullptr);
     SDL_RenderPresent(renderer);
 }
 
@@ -230,9 +259,25 @@ bool splash_pending() {
     return false;
 }
 
+void window_event(uint8_t what) {
+    switch (what) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: away = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED: away = false; break;
+        default: break;
+    }
+}
+
+bool window_away() { return away; }
+
 void video_shutdown() {
+    away = false;
     if (splash) SDL_DestroyTexture(splash);
     if (texture) SDL_DestroyTexture(texture);
+    if (sharp) SDL_DestroyTexture(sharp);
+    sharp = nullptr;
+    sharp_an = sharp_al = 0;
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     splash = texture = nullptr;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/options.h"
+
 namespace kor {
 
 // ---- screen ----------------------------------------------------------------
@@ -56,8 +58,26 @@ void volcadosdl(const uint8_t* buffer);
 // True while the start-up picture is to stay; once its time is over it is
 // taken down and the palette uploaded.
 bool splash_pending();
+// The window's events: whether it is minimised or without the focus.
+void window_event(uint8_t what);
+bool window_away();
 // Closes the window (at shut-down; the next svmode opens a new one).
 void video_shutdown();
+
+// Where a picture of an x al sits in an output of out_w x out_h: a whole
+// multiple (integer), the largest that fits (fit), or that rectangle drawn
+// from the picture first enlarged `prescale` times (sharp).
+struct Placement {
+    int32_t x, y, w, h;
+    int32_t prescale;
+};
+Placement place_picture(Options::ScaleMode mode, int32_t an, int32_t al, int32_t out_w, int32_t out_h);
+// The window's size for a picture of an x al on a desktop of desk_w x
+// desk_h: `scale` times the picture when it is above 0.
+void window_size(Options::ScaleMode mode, int scale, int32_t an, int32_t al, int32_t desk_w,
+                 int32_t desk_h, int32_t& w, int32_t& h);
+// Where the picture is in the window now (the picture's own size without one).
+Placement presented_placement();
 
 // Pointer positions: SDL reports them in the renderer's logical size,
 // programs see screen pixels.
@@ -77,8 +97,12 @@ void splash_picture(uint32_t* pixels);
 int graba_PCX(const uint8_t* buffer, int32_t width, int32_t height, FILE* f);
 // MAP of a graphic's pixels with paleta; 0, or 1 when the write fails.
 int graba_MAP(const uint8_t* pixels, int32_t width, int32_t height, FILE* f);
-// Writes the screen-sized buffer as the first free "SNAP%04d.PCX".
+// Writes the screen-sized buffer as the first free "SNAP%04d.PCX" (or
+// ".PNG" when the player chose PNG snapshots).
 void snapshot(const uint8_t* buffer);
+// The buffer as a PNG with the colours on screen, at the screen's size or,
+// when the player chose it, at the size it has in the window.
+void snapshot_png(const uint8_t* buffer, const std::string& path);
 // Writes copia as PNG with the colours on screen, or as PCX when the name
 // ends in .pcx; false when it cannot be written.
 bool dump_frame(const std::string& path);
