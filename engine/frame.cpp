@@ -11,6 +11,7 @@
 #include "core/options.h"
 #include "core/scheduler.h"
 #include "core/vm.h"
+#include "media/media.h"
 #include "platform/input_script.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -312,6 +313,7 @@ void frame_start() {
 }
 
 void pause_while_away() {
+    pause_media(true);
     while (window_away() && !alt_x) {
         paused_ticks++;
         input_frame = frame_count + paused_ticks;
@@ -319,6 +321,7 @@ void pause_while_away() {
         tecla();
         if (!virtual_clock) platform_sleep(static_cast<uint32_t>(ireloj * 10));
     }
+    pause_media(false);
     o_reloj = raw_reloj();  // the time away never reaches the clock
     input_frame = frame_count + paused_ticks + 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/options.h"
 #include "media/media.h"
 
 namespace kor {
@@ -43,7 +44,21 @@ void InitSound() {
     }
     Mix_AllocateChannels(mix_channels);
     choose_sound_font();
+    // The player's volume scales everything the game plays.
+    Mix_MasterVolume(opt.volume * MIX_MAX_VOLUME / 100);
+    Mix_VolumeMusic(opt.volume * MIX_MAX_VOLUME / 100);
     initted = true;
+}
+
+void pause_media(bool paused) {
+    if (!initted) return;
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 void media_shutdown() {

@@ -22,6 +22,9 @@ extern bool initted;                   // the audio device is open
 void InitSound();
 // Stops everything, frees every sample and song and closes the device.
 void media_shutdown();
+// Holds every channel and the song while the game is paused, and lets them
+// go on where they were.
+void pause_media(bool paused);
 
 // ---- sound effects -----------------------------------------------------------
 constexpr int max_sounds = 128;

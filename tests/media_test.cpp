@@ -22,6 +22,7 @@
 #include <iterator>
 #include <thread>
 
+#include "core/options.h"
 #include "media/media.h"
 #include "render/video.h"
 #include "scratch_dir.h"
@@ -138,6 +139,21 @@ TEST_F(DiskAudio, PitchReadsTheSampleAtItsSpeedAndVolumeScalesIt) {
         for (int32_t k = c.played; k < c.played + 2048; k++)
             ASSERT_EQ(out[s + k], 0) << "after the end, " << k;
     }
+}
+
+// The player's volume scales what the game plays, whatever the game asks.
+TEST_F(DiskAudio, PlayerVolumeScalesEverySample) {
+    media_shutdown();
+    kor::opt.volume = 50;
+    start();
+    kor::opt.volume = 100;
+    std::vector<uint8_t> wav = ramp_wav();
+    int32_t ch = KorPlaySound(LoadSound(wav.data(), wav.size(), false), 256, 256);
+    EXPECT_TRUE(wait_until_quiet(ch));
+    std::vector<int16_t> out = output(), v = ramp();
+    size_t s = first_sound(out);
+    ASSERT_LE(s + ramp_values, out.size());
+    for (int32_t k = 0; k < ramp_values; k += 97) ASSERT_EQ(out[s + k], v[k] * 64 / 128) << k;
 }
 
 TEST_F(DiskAudio, LoopingSampleStartsAgainAndPlaysOn) {
