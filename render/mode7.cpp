@@ -7,6 +7,7 @@
 #include "core/builtins.h"
 #include "core/mem.h"
 #include "lib/graphics.h"
+#include "lib/maths.h"
 #include "render/sprite.h"
 #include "render/wrap32.h"
 
@@ -17,7 +18,6 @@ int32_t seno[m7_steps + 1], coseno[m7_steps + 1];
 
 namespace {
 
-constexpr double degrees_per_radian = 57295.77951;  // thousandths of a degree
 constexpr int32_t full_turn = 360000;
 
 int32_t* record(int n) { return mem + g_m7 + n * m7_len; }
@@ -38,32 +38,7 @@ void start_mode7_() {
     Mode7& w = im7[n];
     w.map = w.ext = w.map_record = w.ext_record = nullptr;
     if (w.on) stop_mode7(n);
-    if (static_cast<uint32_t>(region_n) >= static_cast<uint32_t>(max_regions)) {
-        e(108);
-        return;
-    }
-    const Region& rg = region[region_n];
-    w.x = rg.x0;
-    w.y = rg.y0;
-    w.an = sub32(rg.x1, rg.x0);
-    w.al = sub32(rg.y1, rg.y0);
-    if (w.an <= 0 || w.al <= 0) {  // a negative size is as empty as none
-        e(146);
-        return;
-    }
-    if (static_cast<uint32_t>(file) >= static_cast<uint32_t>(max_files)) {
-        e(109);
-        return;
-    }
-    max_grf = file == 0 ? file0_codes : fpg_codes;
-    if (graph < 0 || graph >= max_grf || ext < 0 || ext >= max_grf) {
-        e(110);
-        return;
-    }
-    if (!g[file].graphs) {
-        e(111);
-        return;
-    }
+    if (!window_start_checks(region_n, file, graph, ext, w.x, w.y, w.an, w.al)) return;
     const uint8_t* map = graph_record(file, graph);
     const uint8_t* outer = graph_record(file, ext);
     int32_t map_code = graph;
@@ -100,19 +75,6 @@ void stop_mode7_() {
         return;
     }
     stop_mode7(n);
-}
-
-// The steps of the move routines, for the eye: `length` along `angle`.
-int32_t get_distx(int32_t angle, int32_t length) {
-    const float a = static_cast<float>(angle / degrees_per_radian);
-    return trunc32(static_cast<double>(static_cast<long double>(length) *
-                                       static_cast<float>(std::cos(static_cast<double>(a)))));
-}
-int32_t get_disty(int32_t angle, int32_t length) {
-    const float a = static_cast<float>(angle / degrees_per_radian);
-    return sub32(
-        0, trunc32(static_cast<double>(static_cast<long double>(length) *
-                                       static_cast<float>(std::sin(static_cast<double>(a))))));
 }
 
 }  // namespace
@@ -177,7 +139,7 @@ bool m7_eye(int n, M7Eye& eye) {
     eye.ex = sub32(x, get_distx(angle, d));
     eye.ey = sub32(y, get_disty(angle, d));
     eye.angle = angle;
-    eye.phi = static_cast<float>(angle / degrees_per_radian);
+    eye.phi = static_cast<float>(angle / grados_por_radian);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/mem.h"
 #include "lib/graphics.h"
+#include "lib/maths.h"
 #include "render/mode7.h"
 #include "render/sprite.h"
 #include "render/video.h"
@@ -14,8 +15,6 @@
 namespace kor {
 
 namespace {
-
-constexpr double degrees_per_radian = 57295.77951;
 
 int32_t* record(int n) { return mem + g_m7 + n * m7_len; }
 
@@ -63,7 +62,7 @@ void pinta_sprite_m7(int n, const M7View& view, int32_t p, const M7Eye& eye) {
     m7_place(n, view, p, x, y, size);
     if (const int32_t table = M(p + _xgraph); table > 0) {
         // The direction table is read by the angle seen from the eye.
-        const float turn = static_cast<float>(M(p + _angle) / degrees_per_radian - eye.phi);
+        const float turn = static_cast<float>(M(p + _angle) / grados_por_radian - eye.phi);
         const int64_t t = trunc32(static_cast<double>(turn) * 4096 / 6.2831853);
         const int32_t a = static_cast<int32_t>(((t + 1024) % m7_steps + m7_steps) % m7_steps);
         const int32_t h = M(table);

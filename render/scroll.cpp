@@ -92,6 +92,41 @@ void take_graphic(Scroll& s, int k, int32_t file, int32_t graph, const uint8_t* 
     }
 }
 
+}  // namespace
+
+bool window_start_checks(int32_t region_n, int32_t file, int32_t graph, int32_t other, int32_t& x,
+                         int32_t& y, int32_t& an, int32_t& al) {
+    if (static_cast<uint32_t>(region_n) >= static_cast<uint32_t>(max_regions)) {
+        e(108);
+        return false;
+    }
+    const Region& rg = region[region_n];
+    x = rg.x0;
+    y = rg.y0;
+    an = sub32(rg.x1, rg.x0);
+    al = sub32(rg.y1, rg.y0);
+    if (an <= 0 || al <= 0) {  // a negative size is as empty as none
+        e(146);
+        return false;
+    }
+    if (static_cast<uint32_t>(file) >= static_cast<uint32_t>(max_files)) {
+        e(109);
+        return false;
+    }
+    max_grf = file == 0 ? file0_codes : fpg_codes;
+    if (graph < 0 || graph >= max_grf || other < 0 || other >= max_grf) {
+        e(110);
+        return false;
+    }
+    if (!g[file].graphs) {
+        e(111);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
 void start_scroll_() {
     const int32_t n = arg(6, 0), file = arg(6, 1), graph = arg(6, 2), back = arg(6, 3),
                   region_n = arg(6, 4), flags = arg(6, 5);
@@ -103,32 +138,7 @@ void start_scroll_() {
     Scroll& s = iscroll[n];
     s.flags = flags;
     if (s.on) stop_window(n);
-    if (static_cast<uint32_t>(region_n) >= static_cast<uint32_t>(max_regions)) {
-        e(108);
-        return;
-    }
-    const Region& rg = region[region_n];
-    s.x = rg.x0;
-    s.y = rg.y0;
-    s.an = sub32(rg.x1, rg.x0);
-    s.al = sub32(rg.y1, rg.y0);
-    if (s.an <= 0 || s.al <= 0) {  // a negative size is as empty as none
-        e(146);
-        return;
-    }
-    if (static_cast<uint32_t>(file) >= static_cast<uint32_t>(max_files)) {
-        e(109);
-        return;
-    }
-    max_grf = file == 0 ? file0_codes : fpg_codes;
-    if (graph < 0 || graph >= max_grf || back < 0 || back >= max_grf) {
-        e(110);
-        return;
-    }
-    if (!g[file].graphs) {
-        e(111);
-        return;
-    }
+    if (!window_start_checks(region_n, file, graph, back, s.x, s.y, s.an, s.al)) return;
     const uint8_t* front = graph_record(file, graph);
     const uint8_t* behind = graph_record(file, back);
     int32_t front_code = graph, behind_code = back;

@@ -97,4 +97,11 @@ void scroll_to_screen(int n, int32_t& x, int32_t& y);
 // The clip window = window n's rectangle, cut to the screen.
 void clip_to_scroll(int n);
 
+// The checks a scroll or mode-7 window makes when it starts, in this order:
+// the region (108), a size above zero (146), the file (109), both graph
+// codes (110), a loaded file (111). Leaves the region's rectangle in x, y,
+// an, al; false once an error was raised.
+bool window_start_checks(int32_t region_n, int32_t file, int32_t graph, int32_t other, int32_t& x,
+                         int32_t& y, int32_t& an, int32_t& al);
+
 }  // namespace kor
