@@ -22,6 +22,18 @@ int slot_of(int32_t id) {
 }
 
 // draw(type, colour, opacity, region, x0, y0, x1, y1)
+// A colour or opacity out of range frees the slot (154, 174), both checked.
+void check_colour_and_opacity(Drawing& o) {
+    if (above(o.colour, max_colour)) {
+        o.type = draw_none;
+        e(154);
+    }
+    if (above(o.opacity, max_opacity)) {
+        o.type = draw_none;
+        e(174);
+    }
+}
+
 void draw() {
     Drawing d{arg(8, 0), arg(8, 1), arg(8, 2), arg(8, 3), arg(8, 4), arg(8, 5), arg(8, 6), arg(8, 7)};
     ret(8, 0);
@@ -41,14 +53,7 @@ void draw() {
         o.type = draw_none;
         e(173);
     }
-    if (above(o.colour, max_colour)) {
-        o.type = draw_none;
-        e(154);
-    }
-    if (above(o.opacity, max_opacity)) {
-        o.type = draw_none;
-        e(174);
-    }
+    check_colour_and_opacity(o);
     if (above(o.region, max_regions - 1)) {
         o.type = draw_none;
         e(108);
@@ -90,14 +95,7 @@ void move_draw() {
     o.y1 = m.y1;
     o.opacity = m.opacity;
     o.colour = m.colour;
-    if (above(o.colour, max_colour)) {
-        o.type = draw_none;
-        e(154);
-    }
-    if (above(o.opacity, max_opacity)) {
-        o.type = draw_none;
-        e(174);
-    }
+    check_colour_and_opacity(o);
 }
 
 }  // namespace

@@ -13,9 +13,6 @@ namespace kor {
 
 namespace {
 
-// A word the program may write: inside its own memory.
-bool inside_program(int32_t a) { return a > 0 && a <= imem_max; }
-
 enum Side { left, up, right, down };
 
 // Makes a free cell beside the blocked goal the goal, trying the sides in
@@ -51,7 +48,7 @@ void path_find() {
     ret(8, 0);
     const int32_t array_end =
         static_cast<int32_t>(static_cast<uint32_t>(array) + static_cast<uint32_t>(length));
-    if (!inside_program(array) || !inside_program(array_end)) {
+    if (!capar(array) || !capar(array_end)) {
         e(122);
         return;
     }
