@@ -6,6 +6,7 @@
 
 #include "core/mem.h"
 #include "core/scheduler.h"
+#include "core/state_io.h"
 #include "core/stop.h"
 
 namespace kor {
@@ -66,6 +67,16 @@ Handler builtin_handler(int number) {
 bool builtin_implemented(int number) {
     return number >= 0 && number < builtin_count && handlers[number] &&
            handlers[number] != no_handler;
+}
+
+void save_ignored_errors(StateOut& out) {
+    out.i32(nomitidos);
+    out.bytes(omitidos, sizeof omitidos);
+}
+
+void load_ignored_errors(StateIn& in) {
+    nomitidos = static_cast<int>(in.count(max_omitidos));
+    in.bytes(omitidos, sizeof omitidos);
 }
 
 void reset_builtins() {

@@ -36,6 +36,12 @@ extern int32_t v_function;
 extern bool ignore_errors;
 extern bool trace_program;
 
+// Save states: the ignorable errors the program chose.
+class StateOut;
+class StateIn;
+void save_ignored_errors(StateOut& out);
+void load_ignored_errors(StateIn& in);
+
 // Raises run-time error n: returns 0 when it is ignored, otherwise ends
 // the run with status 26.
 int32_t e(int32_t n);

@@ -82,6 +82,12 @@ int32_t block_alloc(int slot, int32_t n);
 void block_free(int slot);
 void free_blocks();
 
+// Save states: the live blocks with their indexes and words.
+class StateOut;
+class StateIn;
+void save_blocks(StateOut& out);
+void load_blocks(StateIn& in);
+
 // A valid data address: inside the program's memory (0 < a <= imem_max) or
 // inside a block (first..end).
 bool capar(int32_t a);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/mem.h"
+#include "core/state_io.h"
 
 namespace kor {
 
@@ -81,6 +82,37 @@ void block_free(int slot) {
 
 void free_blocks() {
     for (int k = 0; k < max_blocks; k++) block_free(k);
+}
+
+void save_blocks(StateOut& out) {
+    for (const MemBlock& b : kormalloc) {
+        out.flag(b.words != nullptr);
+        if (!b.words) continue;
+        out.i32(b.first);
+        out.i32(b.end);
+        out.bytes(b.words, (static_cast<size_t>(b.end - b.first) + 1) * 4);
+    }
+}
+
+void load_blocks(StateIn& in) {
+    free_blocks();
+    for (MemBlock& b : kormalloc) {
+        if (!in.flag()) continue;
+        int32_t first = in.i32(), end = in.i32();
+        // Odd first index past the storage, and the words must be there.
+        if (first < mem_words + 2 || !(first & 1) || end <= first ||
+            (int64_t{end} - first + 1) * 4 > static_cast<int64_t>(in.left()))
+            throw BadState("bad memory block");
+        for (const MemBlock& o : kormalloc)
+            if (o.words && first <= int64_t{o.end} + 1 && o.first <= int64_t{end} + 1)
+                throw BadState("memory blocks overlap");
+        size_t n = static_cast<size_t>(end - first);
+        auto* words = static_cast<int32_t*>(std::calloc(n + 2, 4));
+        if (!words) throw BadState("no memory for a block");
+        b = {words, first, end};
+        in.bytes(words, (n + 1) * 4);
+    }
+    note_bounds();
 }
 
 bool capar(int32_t a) { return (a > 0 && a <= imem_max) || block_word(a); }

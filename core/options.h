@@ -22,6 +22,10 @@ struct Options {
     std::vector<std::pair<long, std::string>> dump_frames;
     std::string input_script;  // input events to replay
     std::string record_input;  // where to write a live session's events
+    std::string frame_log;     // a line with a hash of every frame shown
+    // Save states: one to start from, and ones to write after frame N.
+    std::string load_state;
+    std::vector<std::pair<long, std::string>> save_states;
 
     // ---- the player's conveniences; none changes what a game sees ----
     enum class ScaleMode { integer, fit, sharp };
@@ -35,6 +39,9 @@ struct Options {
     // Key names the pad's controls press ("" their default, "none"), in
     // the order up, down, left, right, a, b, x, y, start, back.
     std::string pad_key_names[10];
+    bool rewind = false;     // keep recent states to step back through
+    int rewind_every = 10;   // frames between them
+    int rewind_mib = 64;     // memory they may take
 };
 extern Options opt;
 
@@ -42,5 +49,6 @@ extern std::string korpath;   // directory current at start
 extern std::string exebin;    // the engine's own file, when it holds data
 extern int64_t datastartpos;  // start of the appended zip archive
 extern bool demo;             // demo overlay flag from the program header
+extern uint32_t program_checksum;  // of the program image as loaded: its save states carry it
 
 }  // namespace kor

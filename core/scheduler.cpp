@@ -8,6 +8,7 @@
 
 #include "core/builtins.h"
 #include "core/mem.h"
+#include "core/state_io.h"
 #include "core/stop.h"
 #include "core/vm.h"
 
@@ -51,6 +52,38 @@ void free_saved_stack(int32_t p) {
 void clear_saved_stacks() {
     for (auto& s : stacks) s.reset();
     lowest_free = 1;
+}
+
+void save_saved_stacks(StateOut& out) {
+    for (int32_t s = 1; s <= max_saved_stacks; s++) {
+        if (!stacks[s]) continue;
+        out.i32(s);
+        out.i32(stacks[s]->first);
+        out.i32(stacks[s]->last);
+        out.blob(stacks[s]->values.data(), stacks[s]->values.size() * 4);
+    }
+    out.i32(0);
+    out.i64(lowest_free);
+}
+
+void load_saved_stacks(StateIn& in) {
+    clear_saved_stacks();
+    for (int32_t s = in.i32(), prev = 0; s != 0; prev = s, s = in.i32()) {
+        if (s <= prev || s > max_saved_stacks) throw BadState("bad saved stack slot");
+        auto st = std::make_unique<SavedStack>();
+        st->first = in.i32();
+        st->last = in.i32();
+        if (st->first < 0 || st->first >= pila_len || st->last < 0 || st->last >= pila_len)
+            throw BadState("bad saved stack range");
+        std::vector<uint8_t> bytes = in.blob(4 * static_cast<size_t>(pila_len));
+        if (bytes.size() % 4) throw BadState("bad saved stack");
+        st->values.resize(bytes.size() / 4);
+        std::memcpy(st->values.data(), bytes.data(), bytes.size());
+        stacks[s] = std::move(st);
+    }
+    lowest_free = static_cast<int32_t>(in.range(1, max_saved_stacks + 1));
+    sched_epoch++;
+    restart_picks();
 }
 
 void guarda_pila(int32_t p, int32_t first, int32_t last) {

@@ -7,6 +7,9 @@
 
 namespace kor {
 
+class StateOut;
+class StateIn;
+
 // Bumped whenever something may have changed which process runs next: a
 // record's status, executed mark or priority, or the set of records. While
 // it stays put, the scheduler continues its scan where the last pick was.
@@ -47,6 +50,10 @@ void guarda_pila(int32_t p, int32_t first, int32_t last);
 void carga_pila(int32_t p);
 void actualiza_pila(int32_t p, int32_t v);
 void clear_saved_stacks();
+
+// Save states: the saved stacks by slot.
+void save_saved_stacks(StateOut& out);
+void load_saved_stacks(StateIn& in);
 
 // Process built-ins (installed into the dispatch table).
 void add_process_builtins();

@@ -113,4 +113,10 @@ private:
     size_t left_;
 };
 
+// The kernel's own section: the memory image and its blocks, the
+// evaluation stack and registers, the saved stacks and the ignorable
+// errors. A state of a program of another size is refused.
+void save_kernel_state(StateOut& out);
+void load_kernel_state(StateIn& in);
+
 }  // namespace kor

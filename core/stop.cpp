@@ -11,6 +11,7 @@ std::string korpath;
 std::string exebin;
 int64_t datastartpos = 0;
 bool demo = false;
+uint32_t program_checksum;
 
 void kor_stop(int status, const std::string& why) {
     if (!opt.quiet && !why.empty()) std::fprintf(stderr, "kor: %s\n", why.c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/mem.h"
 #include "core/options.h"
 #include "core/scheduler.h"
+#include "core/state_io.h"
 #include "core/vm.h"
 #include "media/media.h"
 #include "platform/input_script.h"
@@ -249,6 +251,29 @@ void step_palette() {
     }
 }
 
+// The frame log: a line per frame, its number and a hash of the picture
+// with the colours on screen, so that two runs can be compared frame by
+// frame.
+std::FILE* frame_log;
+
+void close_frame_log() {
+    if (frame_log) std::fclose(frame_log);
+    frame_log = nullptr;
+}
+
+void log_frame() {
+    if (opt.frame_log.empty()) return;
+    if (!frame_log && !(frame_log = std::fopen(opt.frame_log.c_str(), "w"))) return;
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
+    const size_t size = static_cast<size_t>(vga_an) * static_cast<size_t>(vga_al);
+    for (size_t k = 0; k < size; k++) mix(copia[k]);
+    for (int k = 0; k < 256; k++)
+        for (int shift : {16, 8, 0}) mix(static_cast<uint8_t>(screen_colour(k) >> shift));
+    std::fprintf(frame_log, "%lld %016llx\n", static_cast<long long>(frame_count), static_cast<unsigned long long>(h));
+    std::fflush(frame_log);
+}
+
 void dump_requested_frames() {
     for (const auto& [frame, path] : opt.dump_frames) {
         if (frame == frame_count && !dump_frame(path))
@@ -267,6 +292,7 @@ void set_fps() {
 }  // namespace
 
 void frame_reset() {
+    close_frame_log();
     virtual_clock = opt.unpaced;
     virtual_reloj = 0;
     reloj = ultimo_reloj = 0;
@@ -341,8 +367,38 @@ void frame_end() {
         if (mem[g_dump_type] == 0 || mem[g_restore_type] == 0) mark_drawn(256);
     }
     dump_requested_frames();
+    log_frame();
 }
 
 void add_frame_builtins() { set_builtin(42, set_fps); }
+
+void save_frame_state(StateOut& out) {
+    for (int32_t v : {reloj, ultimo_reloj, dfps, max_saltos, volcados_saltados, saltar_volcado, old_dump_type,
+                      old_restore_type})
+        out.i32(v);
+    out.u32(o_reloj);
+    out.pod(ireloj);
+    out.pod(freloj);
+    out.pod(ffps);
+    out.i64(frame_count);
+    out.i64(paused_ticks);
+    out.pod(virtual_reloj);
+}
+
+void load_frame_state(StateIn& in) {
+    for (int32_t* v : {&reloj, &ultimo_reloj, &dfps, &max_saltos, &volcados_saltados, &saltar_volcado,
+                       &old_dump_type, &old_restore_type})
+        *v = in.i32();
+    o_reloj = in.u32();
+    in.pod(ireloj);
+    in.pod(freloj);
+    in.pod(ffps);
+    frame_count = in.range(0, INT64_MAX / 2);
+    paused_ticks = in.range(0, INT64_MAX / 2);
+    in.pod(virtual_reloj);
+    if (!(ireloj > 0 && ireloj <= 25) || !(std::isfinite(freloj) && std::isfinite(virtual_reloj)))
+        throw BadState("bad frame timing");
+    if (!virtual_clock) o_reloj = raw_reloj();  // the time since the save never reaches the clock
+}
 
 }  // namespace kor

@@ -34,6 +34,12 @@ void frame_end();
 int32_t get_reloj();
 // set_fps.
 void add_frame_builtins();
+// Save states: the clock, the pacing and the frame counts. A paced run
+// goes on from the clock it had, the time in between never counted.
+class StateOut;
+class StateIn;
+void save_frame_state(StateOut& out);
+void load_frame_state(StateIn& in);
 
 // ---- layers ----------------------------------------------------------------
 // The painters of the layers, installed by the subsystems that own them. A

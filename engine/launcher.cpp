@@ -135,6 +135,7 @@ void load_program(FILE* f, int64_t start, const std::vector<std::string>& args) 
     if (!mem_alloc(static_cast<int32_t>(imem_max_for(header)))) exer("out of memory for the program");
     std::memcpy(mem, header, sizeof header);
     if (!inflate_image(f, header[h_image_size])) exer("program image is corrupt or has the wrong size");
+    program_checksum = static_cast<uint32_t>(crc32(0, memb, static_cast<uInt>(4 * 9 + header[h_image_size])));
 
     trace_program = mem[0] & 0x80;
     ignore_errors = mem[0] & 0x200;

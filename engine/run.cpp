@@ -10,6 +10,7 @@
 #include "core/vm.h"
 #include "engine/frame.h"
 #include "engine/launcher.h"
+#include "engine/save_state.h"
 #include "lib/files.h"
 #include "lib/graphics.h"
 #include "lib/maths.h"
@@ -127,6 +128,7 @@ void mainloop() {
     frame_end();
     raise_error_vpe();
     if (opt.frames >= 0 && frame_count >= opt.frames) alt_x = true;
+    state_boundary();
 }
 
 void finalizacion() {
@@ -146,6 +148,8 @@ void finalizacion() {
 void interprete() {
     install_builtins();
     inicializacion();
+    reset_state_player();
+    state_boundary();
     if (opt.frames == 0) alt_x = true;
     while (procesos != 0 && !(kbdFLAGS[1] && kbdFLAGS[29]) && !alt_x) mainloop();
     finalizacion();

@@ -36,6 +36,32 @@ bool to_long(const std::string& s, long lo, long hi, long& out) {
     return true;
 }
 
+bool to_int(const std::string& s, long lo, long hi, int& out) {
+    long v;
+    if (!to_long(s, lo, hi, v)) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// "N:FILE", added to a list of (frame, file).
+bool to_frame_file(const std::string& v, std::vector<std::pair<long, std::string>>& list) {
+    size_t colon = v.find(':');
+    long n = 0;
+    if (colon == std::string::npos || colon + 1 == v.size() || !to_long(v.substr(0, colon), 0, LONG_MAX, n))
+        return false;
+    list.emplace_back(n, v.substr(colon + 1));
+    return true;
+}
+
+std::string show_frame_files(const std::vector<std::pair<long, std::string>>& list) {
+    std::string s;
+    for (const auto& [n, file] : list) {
+        if (!s.empty()) s.push_back(' ');
+        s.append(std::to_string(n)).append(":").append(file);
+    }
+    return s;
+}
+
 // A switch takes yes/no in a file; given bare on the command line it is yes.
 bool to_switch(const std::string& s, bool& out) {
     if (s == "" || s == "yes" || s == "on" || s == "true" || s == "1") out = true;
@@ -74,12 +100,7 @@ const Setting settings[] = {
      [](const std::string& v) { return to_long(v, 0, LONG_MAX, opt.frames); },
      [] { return std::to_string(opt.frames); }},
     {"scale", "N", "window size as a multiple of the screen size (0: automatic)",
-     [](const std::string& v) {
-         long n;
-         if (!to_long(v, 0, 16, n)) return false;
-         opt.scale = static_cast<int>(n);
-         return true;
-     },
+     [](const std::string& v) { return to_int(v, 0, 16, opt.scale); },
      [] { return std::to_string(opt.scale); }},
     {"scale-mode", "MODE",
      "integer (whole multiples, borders), fit (largest that fits,\n"
@@ -98,35 +119,28 @@ const Setting settings[] = {
     {"dump-frame", "N:FILE",
      "write the composed frame N as a picture (PNG, or PCX\n"
      "when FILE ends in .pcx); repeatable",
-     [](const std::string& v) {
-         size_t colon = v.find(':');
-         long n = 0;
-         if (colon == std::string::npos || colon + 1 == v.size() ||
-             !to_long(v.substr(0, colon), 0, LONG_MAX, n))
-             return false;
-         opt.dump_frames.emplace_back(n, v.substr(colon + 1));
-         return true;
-     },
-     [] {
-         std::string s;
-         for (const auto& [n, file] : opt.dump_frames) {
-             if (!s.empty()) s.push_back(' ');
-             s.append(std::to_string(n)).append(":").append(file);
-         }
-         return s;
-     }},
+     [](const std::string& v) { return to_frame_file(v, opt.dump_frames); },
+     [] { return show_frame_files(opt.dump_frames); }},
+    {"frame-log", "FILE", "write one line per frame shown: its number and a hash\nof its picture and colours",
+     TEXT(frame_log)},
+    {"load-state", "FILE", "start from the save state FILE", TEXT(load_state)},
+    {"save-state", "N:FILE", "write a save state to FILE after frame N; repeatable",
+     [](const std::string& v) { return to_frame_file(v, opt.save_states); },
+     [] { return show_frame_files(opt.save_states); }},
+    {"rewind", nullptr, "keep recent states: hold right Alt+Backspace to step back", SWITCH(rewind)},
+    {"rewind-every", "N", "frames between the states kept for rewinding (default 10)",
+     [](const std::string& v) { return to_int(v, 1, 1000, opt.rewind_every); },
+     [] { return std::to_string(opt.rewind_every); }},
+    {"rewind-memory", "MIB", "memory the rewind states may take (default 64)",
+     [](const std::string& v) { return to_int(v, 1, 65536, opt.rewind_mib); },
+     [] { return std::to_string(opt.rewind_mib); }},
     {"input", "FILE", "replay the input events of FILE", TEXT(input_script)},
     {"record-input", "FILE", "write this session's input events to FILE", TEXT(record_input)},
     {"snapshot-png", nullptr, "the snapshot key (Ctrl+Alt+P) writes PNG, not PCX", SWITCH(snapshot_png)},
     {"snapshot-window", nullptr, "PNG snapshots at the window's size, aspect applied",
      SWITCH(snapshot_window)},
     {"volume", "N", "volume of all sound, 0 to 100",
-     [](const std::string& v) {
-         long n;
-         if (!to_long(v, 0, 100, n)) return false;
-         opt.volume = static_cast<int>(n);
-         return true;
-     },
+     [](const std::string& v) { return to_int(v, 0, 100, opt.volume); },
      [] { return std::to_string(opt.volume); }},
     {"pause-unfocused", nullptr, "pause the game while its window is minimised or\nloses the focus",
      SWITCH(pause_unfocused)},
@@ -218,8 +232,15 @@ void print_usage() {
         "\"name = value\" (switches take yes or no). Read in this order, each\n"
         "over the one before: %s, kor.cfg beside the game,\n"
         "the command line.\n"
-        "A run that stops on an error says why in one line on standard error.\n",
-        user_settings_file().empty() ? "the user's kor/kor.cfg" : user_settings_file().c_str());
+        "A run that stops on an error says why in one line on standard error.\n"
+        "\n"
+        "Save states (kept per game in %s):\n"
+        "  right Alt+F1..F10  save to slot 1..10\n"
+        "  right Alt+1..9, 0  load slot 1..10\n"
+        "  right Alt+Backspace (held, with --rewind)  step back in time\n"
+        "The game never sees these keys.\n",
+        user_settings_file().empty() ? "the user's kor/kor.cfg" : user_settings_file().c_str(),
+        user_data_folder().empty() ? "the user's data folder" : user_data_folder().c_str());
 }
 
 void print_builtins() {
@@ -252,6 +273,12 @@ std::string user_settings_file() {
         return std::string(xdg) + "/kor/kor.cfg";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.config/kor/kor.cfg";
+    return "";
+}
+
+std::string user_data_folder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/kor";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/kor";
     return "";
 }
 

@@ -15,5 +15,8 @@ int read_settings(int argc, char** argv, const std::string& engine_path);
 // The user's settings file: $XDG_CONFIG_HOME/kor/kor.cfg, else
 // $HOME/.config/kor/kor.cfg; "" when neither variable is set.
 std::string user_settings_file();
+// The user's data folder (save states): $XDG_DATA_HOME/kor, else
+// $HOME/.local/share/kor; "" when neither variable is set.
+std::string user_data_folder();
 
 }  // namespace kor

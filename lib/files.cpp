@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/builtins.h"
 #include "core/mem.h"
 #include "core/options.h"
+#include "core/state_io.h"
 #include "core/strings.h"
 #include "lib/resources.h"
 #include "platform/os.h"
@@ -18,10 +20,56 @@ namespace kor {
 
 FILE* tabfiles[max_open_files];
 
+namespace {
+
+// Where each open file was found (made absolute) and the mode it was
+// opened with, for save states.
+struct OpenedAs {
+    std::string path, mode;
+};
+OpenedAs opened_as[max_open_files];
+
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+}  // namespace
+
 void init_files() {
     for (FILE*& f : tabfiles) {
         if (f) std::fclose(f);
         f = nullptr;
+    }
+}
+
+void save_files_state(StateOut& out) {
+    for (int k = 0; k < max_open_files; k++) {
+        out.flag(tabfiles[k] != nullptr);
+        if (!tabfiles[k]) continue;
+        std::fflush(tabfiles[k]);
+        out.str(opened_as[k].path);
+        out.str(opened_as[k].mode);
+        out.i64(ftello(tabfiles[k]));
+    }
+}
+
+void load_files_state(StateIn& in) {
+    init_files();
+    for (int k = 0; k < max_open_files; k++) {
+        if (!in.flag()) continue;
+        std::string path = in.str(), mode = in.str(16);
+        int64_t at = in.i64();
+        if (mode.empty() || mode.find_first_not_of("rwa+b") != std::string::npos) throw BadState("bad file mode");
+        // Opened again without emptying what was written before the save.
+        std::string again = mode[0] == 'w' ? "r+b" : mode[0] == 'a' ? mode : "rb";
+        if (mode[0] == 'r' && mode.find('+') != std::string::npos) again = "r+b";
+        FILE* f = open_plain_file(path, again.c_str());
+        if (!f) throw BadState("cannot open '" + path + "' again");
+        tabfiles[k] = f;
+        opened_as[k] = {path, mode};
+        if (at < 0 || fseeko(f, at, SEEK_SET) != 0) throw BadState("cannot go back to a file's position");
     }
 }
 
@@ -83,11 +131,13 @@ void fopen_() {
     std::string fx_in_ext = e_dir.empty() ? fx : e_dir + "/" + fx;
     const std::string tries[] = {name, in_ext, fx, upper_case(fx), lower_case(fx), fx_in_ext};
     FILE* file = nullptr;
+    std::string opened;
     bool too_many = false;
     for (const std::string& path : tries) {
         if (opt.verbose) std::printf("Trying %s,%s\n", path.c_str(), mode.c_str());
         if ((file = open_plain_file(path, mode.c_str()))) {
             if (opt.verbose) std::printf("Found it %s\n", path.c_str());
+            opened = path;
             break;
         }
         too_many = too_many || errno == EMFILE || errno == ENFILE;
@@ -97,7 +147,7 @@ void fopen_() {
     for (const std::string* path : {&name, &in_ext, &fx, &fx_in_ext}) {
         if (file) break;
         std::string found = find_case(*path, false);
-        if (!found.empty()) file = open_plain_file(found, mode.c_str());
+        if (!found.empty() && (file = open_plain_file(found, mode.c_str()))) opened = found;
     }
     if (!file) {
         if (too_many) e(169);
@@ -106,6 +156,7 @@ void fopen_() {
     for (int slot = 0; slot < max_open_files; slot++) {
         if (!tabfiles[slot]) {
             tabfiles[slot] = file;
+            opened_as[slot] = {absolute(opened), mode};
             pila[sp] = 2 * slot + 1;
             return;
         }

@@ -20,6 +20,13 @@ extern FILE* tabfiles[max_open_files];
 // Closes every file a program left open (at start-up).
 void init_files();
 
+// Save states: each open file's name, mode and position; a load opens
+// them again there (a file opened to write is not emptied again).
+class StateOut;
+class StateIn;
+void save_files_state(StateOut& out);
+void load_files_state(StateIn& in);
+
 // unit_size, first set to 1 when the program left it at 0 or less.
 int32_t unit_size();
 

@@ -24,6 +24,13 @@ extern uint8_t* fonts[max_fonts];
 extern FontInfo f_i[max_fonts];
 extern uint8_t* fnt;  // character table of the last font loaded
 
+// Save states: every font's bytes and description, the system font's
+// colours included; a load checks each font as the loader does.
+class StateOut;
+class StateIn;
+void save_fonts_state(StateOut& out);
+void load_fonts_state(StateIn& in);
+
 // Frees fonts 1..31 (at start-up).
 void init_fonts();
 // Brings a loaded font's glyphs in line with the palette in force before

@@ -63,6 +63,14 @@ int32_t place_map(std::vector<uint8_t>&& block);
 // Frees the run-time graphic `code`; other codes and empty ones are ignored.
 void free_map(int32_t code);
 
+// ---- save states ---------------------------------------------------------------
+// Every file, table and run-time graphic with its bytes as they are now;
+// a load checks each record as the loaders do.
+class StateOut;
+class StateIn;
+void save_graphics_state(StateOut& out);
+void load_graphics_state(StateIn& in);
+
 // At start-up: no files, file 0's table empty, next_map_code 1000, no fonts
 // but the system font.
 void init_graphics();

@@ -7,12 +7,14 @@
 
 #include "core/builtins.h"
 #include "core/mem.h"
+#include "core/state_io.h"
 #include "lib/fonts.h"
 #include "lib/gfx_formats.h"
 #include "lib/loaders.h"
 #include "lib/resources.h"
 #include "lib/palettes.h"
 #include "render/palette.h"
+#include "render/texts.h"
 
 namespace kor {
 
@@ -64,6 +66,37 @@ void describe(int n, const std::string& name) {
 }
 
 }  // namespace
+
+void save_fonts_state(StateOut& out) {
+    out.bytes(fonts[0], system_font_bytes);
+    for (int n = 1; n < max_fonts; n++) out.blob(font_files[n]);
+    out.pod(f_i);
+    int32_t last = -1;
+    for (int n = 0; n < max_fonts; n++)
+        if (fnt && fonts[n] && fnt == fonts[n] + fnt_table_at) last = n;
+    out.i64(last);
+}
+
+void load_fonts_state(StateIn& in) {
+    for (int n = 1; n < max_fonts; n++) free_font(n);
+    in.bytes(fonts[0], system_font_bytes);
+    for (int n = 1; n < max_fonts; n++) {
+        std::vector<uint8_t> file = in.blob(in.left());
+        if (file.empty()) continue;
+        if (!fnt_ok(file.data(), file.size())) throw BadState("bad font");
+        font_files[n] = std::move(file);
+        fonts[n] = font_files[n].data();
+    }
+    in.pod(f_i);
+    for (int n = 0; n < max_fonts; n++) {
+        f_i[n].name[sizeof f_i[n].name - 1] = 0;
+        size_t length = n == 0 ? system_font_bytes : font_files[n].size();
+        if (fonts[n] && static_cast<size_t>(f_i[n].file_length) != length) throw BadState("bad font length");
+    }
+    int64_t last = in.range(-1, max_fonts - 1);
+    if (last >= 0 && !fonts[last]) throw BadState("bad last font");
+    fnt = last >= 0 ? fonts[last] + fnt_table_at : nullptr;
+}
 
 void init_fonts() {
     for (int n = 1; n < max_fonts; n++) {

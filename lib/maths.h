@@ -23,6 +23,12 @@ int32_t rnd();
 int32_t _random(int32_t minimum, int32_t maximum);
 void init_rnd(int32_t value);
 
+// Save states: the generator's bytes.
+class StateOut;
+class StateIn;
+void save_random_state(StateOut& out);
+void load_random_state(StateIn& in);
+
 // Moves a process of the 3D views (ctype 3) for advance and x_advance:
 // process, angle, distance. Set by the 3D engine when it is installed;
 // until then such processes do not move.

@@ -14,6 +14,12 @@ extern int32_t adaptar_paleta;  // 1 while a palette is forced: loads are remapp
 extern int32_t hacer_fade;      // a loader changed the palette while it was visible
 extern uint8_t pcxdac[768];     // the palette of the last PCX decoded
 
+// Save states: the variables above.
+class StateOut;
+class StateIn;
+void save_palettes_state(StateOut& out);
+void load_palettes_state(StateIn& in);
+
 // Installs paleta: its key, the translucency table, the white colour the
 // colour search skips, the screen, and the fade a loader asked for.
 void nueva_paleta();

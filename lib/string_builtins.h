@@ -9,6 +9,12 @@ namespace kor {
 extern int32_t sort_key_offset;
 extern uint8_t xlat_rnd[256];
 
+// Save states: the two variables above.
+class StateOut;
+class StateIn;
+void save_strings_state(StateOut& out);
+void load_strings_state(StateIn& in);
+
 void add_string_builtins();
 
 }  // namespace kor

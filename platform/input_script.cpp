@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/options.h"
+#include "core/state_io.h"
 #include "core/stop.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
@@ -284,6 +285,32 @@ void input_script_close() {
     input_frame = 1;
     if (recording_file) std::fclose(recording_file);
     recording_file = nullptr;
+}
+
+void save_input_script_state(StateOut& out) {
+    out.i64(input_frame);
+    out.pod(mods);
+    out.blob(held.data(), held.size() * sizeof(int32_t));
+    out.pod(buttons);
+    out.i32(pointer_x);
+    out.i32(pointer_y);
+    out.flag(pad_plugged);
+}
+
+void load_input_script_state(StateIn& in) {
+    input_frame = in.i64();
+    in.pod(mods);
+    std::vector<uint8_t> keys = in.blob(4 * 512);
+    if (keys.size() % 4) throw BadState("bad held keys");
+    held.resize(keys.size() / 4);
+    std::memcpy(held.data(), keys.data(), keys.size());
+    in.pod(buttons);
+    pointer_x = in.i32();
+    pointer_y = in.i32();
+    pad_plugged = in.flag();
+    // The events up to the frame saved at were played before the save.
+    next_step = 0;
+    while (next_step < script.size() && script[next_step].frame < input_frame) next_step++;
 }
 
 void input_script_play(int64_t frame) {

@@ -18,6 +18,13 @@ extern int64_t input_frame;
 // script that cannot be read stops the run with status 2.
 void input_script_open();
 void input_script_close();
+// Save states: what the replayed player holds; a load goes on with the
+// script's events after the frame it was saved at.
+class StateOut;
+class StateIn;
+void save_input_script_state(StateOut& out);
+void load_input_script_state(StateIn& in);
+
 // Puts the script's events for this frame into the event queue.
 void input_script_play(int64_t frame);
 // Writes an event taken from the queue to the recording, if one is made.

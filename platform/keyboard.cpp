@@ -8,13 +8,16 @@
 #include "core/builtins.h"
 #include "core/mem.h"
 #include "core/scheduler.h"
+#include "core/state_io.h"
 #include "platform/gamepad.h"
 #include "platform/input_script.h"
+#include "platform/mouse.h"
 #include "render/video.h"
 
 namespace kor {
 
 uint8_t kbdFLAGS[128];
+StateKeys state_keys;
 
 namespace {
 
@@ -102,6 +105,24 @@ void text_input(const char* text) {
     if (c >= 1 && c <= 127 && text[1] == 0) mem[g_ascii] = c;
 }
 
+// A save-state key: taken, and the character a digit types with it.
+bool swallow_text;
+bool state_key(const SDL_KeyboardEvent& ev) {
+    SDL_Keycode sym = ev.keysym.sym;
+    if (ev.type == SDL_KEYUP) {
+        if (sym == SDLK_BACKSPACE) state_keys.rewind = false;
+        return false;
+    }
+    if (!(ev.keysym.mod & KMOD_RALT)) return false;
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) state_keys.save_slot = static_cast<int>(sym - SDLK_F1) + 1;
+    else if (sym >= SDLK_1 && sym <= SDLK_9) state_keys.load_slot = static_cast<int>(sym - SDLK_1) + 1;
+    else if (sym == SDLK_0) state_keys.load_slot = 10;
+    else if (sym == SDLK_BACKSPACE) state_keys.rewind = true;
+    else return false;
+    swallow_text = sym >= SDLK_0 && sym <= SDLK_9;
+    return true;
+}
+
 void mouse_button(uint8_t button, bool down) {
     int32_t* mouse = mem + g_mouse;
     if (button == SDL_BUTTON_LEFT) mouse[mo_left] = down;
@@ -139,9 +160,18 @@ void tecla() {
         record_event(ev);
         switch (ev.type) {
             case SDL_QUIT: alt_x = true; break;
-            case SDL_KEYDOWN: key_down(ev.key.keysym); break;
-            case SDL_KEYUP: key_up(ev.key.keysym); break;
-            case SDL_TEXTINPUT: text_input(ev.text.text); break;
+            case SDL_KEYDOWN:
+                swallow_text = false;
+                if (!state_key(ev.key)) key_down(ev.key.keysym);
+                break;
+            case SDL_KEYUP:
+                state_key(ev.key);
+                key_up(ev.key.keysym);
+                break;
+            case SDL_TEXTINPUT:
+                if (!swallow_text) text_input(ev.text.text);
+                swallow_text = false;
+                break;
             case SDL_MOUSEMOTION: {
                 int32_t x = ev.motion.x, y = ev.motion.y;
                 logical_to_screen(x, y);
@@ -202,6 +232,21 @@ int32_t key_from_scan(int32_t scan) {
     for (const Key& k : keys)
         if (k.scan == scan) return k.sym;
     return 0;
+}
+
+void save_input_state(StateOut& out) {
+    out.pod(kbdFLAGS);
+    out.pod(pad_mods);
+    out.i32(_mouse_x);
+    out.i32(_mouse_y);
+}
+
+void load_input_state(StateIn& in) {
+    in.pod(kbdFLAGS);
+    for (uint8_t& k : kbdFLAGS) k = k != 0;
+    in.pod(pad_mods);
+    _mouse_x = in.i32();
+    _mouse_y = in.i32();
 }
 
 namespace {

@@ -9,6 +9,23 @@ namespace kor {
 
 extern uint8_t kbdFLAGS[128];  // 1 while the key with that scan code is held
 
+// Save states: the held keys (keyboard and pad modifiers) and where the
+// engine last read the mouse.
+class StateOut;
+class StateIn;
+void save_input_state(StateOut& out);
+void load_input_state(StateIn& in);
+
+// The save-state keys: right Alt with F1..F10 asks to save slot 1..10,
+// with 1..9 and 0 to load slot 1..10, and right Alt with Backspace held
+// steps back in time. Those presses never reach the game; the engine
+// takes the requests between frames.
+struct StateKeys {
+    int save_slot = 0, load_slot = 0;
+    bool rewind = false;
+};
+extern StateKeys state_keys;
+
 // Scan code of an SDL key symbol; 0 for keys without one.
 uint8_t sdl2key(int32_t sym);
 

@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/state_io.h"
 #include "render/palette.h"
 
 namespace kor {
@@ -84,6 +85,26 @@ int32_t bucket_search(int ar, int ag, int ab) {
 }  // namespace
 
 const int32_t (&cuad)[64][64] = squares.t;
+
+void save_colour_search(StateOut& out) {
+    out.pod(vcubos);
+    out.pod(tpuntos);
+}
+
+void load_colour_search(StateIn& in) {
+    in.pod(vcubos);
+    in.pod(tpuntos);
+    // Every colour in at most one cell's list, so each list ends.
+    bool listed[256] = {};
+    for (int16_t head : vcubos) {
+        for (int k = head; k != no_entry; k = tpuntos[k].next) {
+            if (k < 0 || k > 255 || listed[k]) throw BadState("bad colour lists");
+            listed[k] = true;
+        }
+    }
+    for (const Punto& p : tpuntos)
+        if (p.r > 63 || p.g > 63 || p.b > 63) throw BadState("bad colour");
+}
 
 void init_ghost() {
     for (int k = 0; k < 768; k++) dac4[k] = static_cast<uint8_t>(paleta[k] * 4);

@@ -22,6 +22,9 @@ struct Mode7 {
     int32_t ext_an, ext_al;  // powers of two
 };
 extern Mode7 im7[max_windows];
+// Save states, after the graphics (see save_scroll_state).
+void save_mode7_state(StateOut& out);
+void load_mode7_state(StateIn& in);
 
 // Sine and cosine, 4096 steps a turn (index 4096 repeats 0), 2^24 = 1.0.
 constexpr int32_t m7_steps = 4096;

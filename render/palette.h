@@ -31,7 +31,16 @@ extern const int32_t (&cuad)[64][64];  // [a][b] = (a - b)^2
 extern int32_t find_col, find_min, num_puntos;
 extern uint8_t last_c1;  // never returned by find_color
 
-void init_ghost();
+void init_ghost();// ---- save states ----------------------------------------------------------
+// The palettes, fades, translucency table and colour search; the search's
+// lists alone (ghost.cpp) are private to it.
+class StateOut;
+class StateIn;
+void save_palette_state(StateOut& out);
+void load_palette_state(StateIn& in);
+void save_colour_search(StateOut& out);
+void load_colour_search(StateIn& in);
+
 void crear_ghost();
 // Nearest palette colour to (r, g, b) among 1..255 but last_c1; also
 // left in find_col.

@@ -50,6 +50,13 @@ struct Scroll {
 extern Scroll iscroll[max_windows];
 extern int32_t snum;  // the window being painted or worked on
 
+// Save states: the windows with their caches. Graphics are found again by
+// file and code; a window whose graphic was unloaded stays without it.
+class StateOut;
+class StateIn;
+void save_scroll_state(StateOut& out);
+void load_scroll_state(StateIn& in);
+
 // ---- state and built-ins -----------------------------------------------------
 // Start-up: every scroll and mode-7 window stopped.
 void reset_windows();

@@ -17,6 +17,12 @@ struct Region {
 constexpr int32_t max_regions = 32;
 extern Region region[max_regions];
 
+// Save states: the regions and the clip window.
+class StateOut;
+class StateIn;
+void save_regions_state(StateOut& out);
+void load_regions_state(StateIn& in);
+
 // First column and row that may be written; first that may not.
 extern int32_t clipx0, clipy0, clipx1, clipy1;
 // Box covered by the last sprite drawn, inclusive, before clipping.

@@ -24,6 +24,13 @@ struct Texto {
 };
 extern Texto texto[max_textos];
 
+// Save states: the text table (fonts by number), the drawing objects and
+// what is being plotted. Loaded after the fonts.
+class StateOut;
+class StateIn;
+void save_texts_state(StateOut& out);
+void load_texts_state(StateIn& in);
+
 // ---- system font ----------------------------------------------------------------
 // Font 0: 6 x 8 glyphs for all 256 codes, laid out like an FNT file.
 constexpr int32_t system_font_bytes = 17740;

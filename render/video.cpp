@@ -10,6 +10,7 @@
 #include "core/stop.h"
 #include "core/mem.h"
 #include "core/scheduler.h"
+#include "core/state_io.h"
 #include "platform/keyboard.h"
 #include "render/palette.h"
 #include "render/texts.h"
@@ -199,6 +200,36 @@ int SDL_ToggleFS() {
     }
     set_dac();
     return 1;
+}
+
+void save_screen_state(StateOut& out) {
+    out.i32(vga_an);
+    out.i32(vga_al);
+    const size_t size = static_cast<size_t>(vga_an) * static_cast<size_t>(vga_al);
+    out.bytes(copia, size);
+    out.bytes(copia2, size + static_cast<size_t>(vga_an));
+    out.pod(scan);
+    out.pod(colours);
+}
+
+void load_screen_state(StateIn& in) {
+    int32_t an = in.i32(), al = in.i32();
+    if (an != vga_an || al != vga_al) {
+        const int32_t old_an = vga_an, old_al = vga_al;
+        vga_an = an;
+        vga_al = al;
+        if (!alloc_screen()) {
+            vga_an = old_an;
+            vga_al = old_al;
+            throw BadState("bad screen size");
+        }
+        svmode();
+    }
+    const size_t size = static_cast<size_t>(vga_an) * static_cast<size_t>(vga_al);
+    in.bytes(copia, size);
+    in.bytes(copia2, size + static_cast<size_t>(vga_an));
+    in.pod(scan);
+    in.pod(colours);
 }
 
 void set_dac() {

@@ -18,6 +18,13 @@ extern uint8_t* copia2;         // the background, one row larger than copia
 // size is out of range or the memory cannot be had.
 bool alloc_screen();
 
+// Save states: the screen's size and both buffers; a load of another size
+// sets that mode up as set_mode does.
+class StateOut;
+class StateIn;
+void save_screen_state(StateOut& out);
+void load_screen_state(StateIn& in);
+
 // ---- video modes -----------------------------------------------------------
 constexpr int32_t num_modes = 6;
 // Fills video_modes and num_video_modes with the modes a program may ask for.
