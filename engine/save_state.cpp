@@ -41,6 +41,7 @@ struct Section {
     char tag[5];
     void (*save)(StateOut&);
     void (*load)(StateIn&);
+    bool input = false;  // the player's input, loaded only with it
 };
 constexpr Section sections[] = {
     {"KERN", save_kernel_state, load_kernel_state},
@@ -57,15 +58,15 @@ constexpr Section sections[] = {
     {"SCRL", save_scroll_state, load_scroll_state},
     {"MOD7", save_mode7_state, load_mode7_state},
     {"FILE", save_files_state, load_files_state},
-    {"KEYS", save_input_state, load_input_state},
-    {"SCRP", save_input_script_state, load_input_script_state},
+    {"KEYS", save_input_state, load_input_state, true},
+    {"SCRP", save_input_script_state, load_input_script_state, true},
 };
 
 constexpr char magic[8] = {'K', 'O', 'R', 'S', 'T', 'A', 'T', 'E'};
-// magic, version, program key, frame, payload size, payload checksum.
+// magic, version, program checksum, frame, size and checksum of the sections.
 constexpr size_t header_bytes = 8 + 4 + 4 + 8 + 4 + 4;
 
-std::vector<uint8_t> payload() {
+std::vector<uint8_t> sections_now() {
     StateOut out;
     for (const Section& s : sections) {
         out.bytes(s.tag, 4);
@@ -78,7 +79,7 @@ std::vector<uint8_t> payload() {
     return std::move(out.data());
 }
 
-void load_payload(const std::vector<uint8_t>& bytes) {
+void load_sections(const std::vector<uint8_t>& bytes, bool with_input) {
     StateIn in(bytes.data(), bytes.size());
     for (const Section& s : sections) {
         char tag[4];
@@ -87,6 +88,7 @@ void load_payload(const std::vector<uint8_t>& bytes) {
         size_t length = in.count(in.left());
         std::vector<uint8_t> body(length);
         in.bytes(body.data(), length);
+        if (s.input && !with_input) continue;
         StateIn part(body.data(), body.size());
         try {
             s.load(part);
@@ -98,12 +100,12 @@ void load_payload(const std::vector<uint8_t>& bytes) {
     in.expect_end();
 }
 
-// The payload of a file, after the checks a refusal can name.
+// The sections of a file, after the checks a refusal can name.
 std::vector<uint8_t> unpack(const std::vector<uint8_t>& file) {
     StateIn in(file.data(), file.size());
     char m[8];
-    if (file.size() < header_bytes || (in.bytes(m, 8), std::memcmp(m, magic, 8) != 0))
-        throw BadState("not a save state");
+    if (file.size() < sizeof m || (in.bytes(m, 8), std::memcmp(m, magic, 8) != 0)) throw BadState("not a save state");
+    if (file.size() < header_bytes) throw BadState("damaged");
     if (in.u32() != state_version) throw BadState("made by another version of the engine");
     if (in.u32() != program_checksum) throw BadState("made by another program");
     in.i64();  // the frame, for people and tools
@@ -121,8 +123,27 @@ std::vector<uint8_t> unpack(const std::vector<uint8_t>& file) {
 
 }  // namespace
 
+std::vector<uint8_t> state_sections() { return sections_now(); }
+
+bool load_state_sections(const std::vector<uint8_t>& bytes, std::string& why, bool with_input) {
+    // What the engine holds now, to go back to when the state proves bad.
+    std::vector<uint8_t> before = sections_now();
+    try {
+        load_sections(bytes, with_input);
+        return true;
+    } catch (const BadState& e) {
+        why = std::string("damaged: ") + e.what();
+    }
+    try {
+        load_sections(before, with_input);
+    } catch (const BadState& e) {
+        exer(std::string("cannot restore the state before a failed load: ") + e.what());
+    }
+    return false;
+}
+
 std::vector<uint8_t> save_state() {
-    std::vector<uint8_t> bytes = payload();
+    std::vector<uint8_t> bytes = sections_now();
     StateOut out;
     out.bytes(magic, 8);
     out.u32(state_version);
@@ -138,7 +159,7 @@ std::vector<uint8_t> save_state() {
     return std::move(file);
 }
 
-bool load_state(const std::vector<uint8_t>& file, std::string& why) {
+bool load_state(const std::vector<uint8_t>& file, std::string& why, bool with_input) {
     std::vector<uint8_t> bytes;
     try {
         bytes = unpack(file);
@@ -146,20 +167,7 @@ bool load_state(const std::vector<uint8_t>& file, std::string& why) {
         why = e.what();
         return false;
     }
-    // What the engine holds now, to go back to when the state proves bad.
-    std::vector<uint8_t> before = payload();
-    try {
-        load_payload(bytes);
-        return true;
-    } catch (const BadState& e) {
-        why = std::string("damaged: ") + e.what();
-    }
-    try {
-        load_payload(before);
-    } catch (const BadState& e) {
-        exer(std::string("cannot restore the state before a failed load: ") + e.what());
-    }
-    return false;
+    return load_state_sections(bytes, why, with_input);
 }
 
 bool save_state_file(const std::string& path, std::string& why) {
@@ -176,14 +184,14 @@ bool save_state_file(const std::string& path, std::string& why) {
     return ok;
 }
 
-bool load_state_file(const std::string& path, std::string& why) {
+bool load_state_file(const std::string& path, std::string& why, bool with_input) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         why = "cannot be read";
         return false;
     }
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return load_state(file, why);
+    return load_state(file, why, with_input);
 }
 
 }  // namespace kor

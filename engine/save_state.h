@@ -16,11 +16,18 @@ constexpr uint32_t state_version = 1;
 // The state as a file's bytes.
 std::vector<uint8_t> save_state();
 // Loads a state file's bytes; on refusal `why` says what is wrong and the
-// engine's state is as it was.
-bool load_state(const std::vector<uint8_t>& file, std::string& why);
+// engine's state is as it was. The player's input (held keys, the place in
+// an input script) is taken from the state only when `with_input` is set,
+// for a run resumed from a file: a player who loads a slot or rewinds keeps
+// the keys in hand.
+bool load_state(const std::vector<uint8_t>& file, std::string& why, bool with_input = false);
 
 bool save_state_file(const std::string& path, std::string& why);
-bool load_state_file(const std::string& path, std::string& why);
+bool load_state_file(const std::string& path, std::string& why, bool with_input = false);
+
+// The sections alone, as they are inside a file after its checks.
+std::vector<uint8_t> state_sections();
+bool load_state_sections(const std::vector<uint8_t>& sections, std::string& why, bool with_input = false);
 
 // The player's side: states written and loaded at the frame boundary
 // (--save-state, --load-state, the slot keys) and the rewind ring. Called

@@ -64,7 +64,8 @@ void keep_for_rewind() {
     }
 }
 
-// One step back: the newest state kept before this frame.
+// One step back: the newest state kept before this frame, taken from the
+// ring.
 void rewind_step() {
     while (!ring.empty() && ring.back().frame >= frame_count) {
         ring_bytes -= ring.back().state.size();
@@ -72,7 +73,9 @@ void rewind_step() {
     }
     if (ring.empty()) return;
     std::string why;
-    if (!load_state(ring.back().state, why)) say("cannot rewind", "ring", why);
+    if (!load_state(ring.back().state, why)) say("cannot rewind", "the ring", why);
+    ring_bytes -= ring.back().state.size();
+    ring.pop_back();
 }
 
 }  // namespace
@@ -88,7 +91,7 @@ void state_boundary() {
     if (!started) {
         started = true;
         std::string why;
-        if (!opt.load_state.empty() && !load_state_file(opt.load_state, why))
+        if (!opt.load_state.empty() && !load_state_file(opt.load_state, why, true))
             exer("cannot load state '" + opt.load_state + "': " + why);
     }
     for (const auto& [frame, path] : opt.save_states)

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "core/state_io.h"
 #include "render/palette.h"
 #include "render/sprite.h"
 #include "render/texts.h"
@@ -220,6 +222,15 @@ void pinta_drawings() {
         int64_t x1 = std::min<int64_t>(left + width, clipx1), y1 = std::min<int64_t>(top + height, clipy1);
         drawn.push_back({x0, y0, x1 - x0, y1 - y0});
     }
+}
+
+void save_drawn_boxes(StateOut& out) { out.blob(drawn.data(), drawn.size() * sizeof(Box)); }
+
+void load_drawn_boxes(StateIn& in) {
+    std::vector<uint8_t> bytes = in.blob(sizeof(Box) * max_drawings);
+    if (bytes.size() % sizeof(Box)) throw BadState("bad drawn boxes");
+    drawn.resize(bytes.size() / sizeof(Box));
+    if (!bytes.empty()) std::memcpy(drawn.data(), bytes.data(), bytes.size());
 }
 
 void mark_drawings(bool forget) {

@@ -101,6 +101,7 @@ void save_texts_state(StateOut& out) {
     out.pod(drawing);
     out.i32(color);
     out.i32(line_fx);
+    save_drawn_boxes(out);
 }
 
 void load_texts_state(StateIn& in) {
@@ -122,6 +123,7 @@ void load_texts_state(StateIn& in) {
     color = in.i32();
     line_fx = in.i32();
     if (!in_byte(color) || line_fx < 0 || line_fx > 15) throw BadState("bad plotting colour");
+    load_drawn_boxes(in);
 }
 
 // ---- scroll windows ----------------------------------------------------------------

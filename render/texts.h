@@ -30,6 +30,9 @@ class StateOut;
 class StateIn;
 void save_texts_state(StateOut& out);
 void load_texts_state(StateIn& in);
+// The boxes the drawing objects covered when last painted (primitives.cpp).
+void save_drawn_boxes(StateOut& out);
+void load_drawn_boxes(StateIn& in);
 
 // ---- system font ----------------------------------------------------------------
 // Font 0: 6 x 8 glyphs for all 256 codes, laid out like an FNT file.
