@@ -1,5 +1,5 @@
 // The kernel's section of a save state.
-#include <cstring>
+#include <algorithm>
 
 #include "core/builtins.h"
 #include "core/mem.h"
@@ -9,10 +9,25 @@
 
 namespace kor {
 
+namespace {
+
+// The program's memory up to its last word in use, then the engine's words
+// past imem_max; the zeros between are not written.
+int32_t words_in_use() {
+    int32_t n = imem_max;
+    while (n > 0 && mem[n - 1] == 0) n--;
+    return n;
+}
+
+}  // namespace
+
 void save_kernel_state(StateOut& out) {
     out.i32(mem_words);
     out.i32(imem_max);
-    out.bytes(mem, static_cast<size_t>(mem_words) * 4);
+    int32_t used = words_in_use();
+    out.i32(used);
+    out.bytes(mem, static_cast<size_t>(used) * 4);
+    out.bytes(mem + imem_max, static_cast<size_t>(mem_words - imem_max) * 4);
     for (int32_t v : {imem, iloc, iloc_len, iloc_pub_len, inicio_privadas, id_init, id_start, id_end})
         out.i32(v);
     out.pod(nullstring);
@@ -28,7 +43,11 @@ void save_kernel_state(StateOut& out) {
 
 void load_kernel_state(StateIn& in) {
     if (in.i32() != mem_words || in.i32() != imem_max) throw BadState("the program's memory has another size");
-    in.bytes(mem, static_cast<size_t>(mem_words) * 4);
+    int32_t used = in.i32();
+    if (used < 0 || used > imem_max) throw BadState("bad memory size");
+    in.bytes(mem, static_cast<size_t>(used) * 4);
+    std::fill(mem + used, mem + imem_max, 0);
+    in.bytes(mem + imem_max, static_cast<size_t>(mem_words - imem_max) * 4);
     for (int32_t* v : {&imem, &iloc, &iloc_len, &iloc_pub_len, &inicio_privadas, &id_init, &id_start, &id_end})
         *v = in.i32();
     // The records the engine walks lie in the storage.

@@ -123,18 +123,18 @@ void run(const std::vector<uint8_t>& file, long frames, int64_t jumps) {
     }
 }
 
-void frame_over_file(const std::string& name, const uint8_t* data, size_t size, const std::string& source) {
-    static const std::vector<uint8_t> program = [&] {
-        kasm::Result r = kasm::assemble(source, name);
-        if (!r.ok) {
-            std::fprintf(stderr, "%s\n", r.error.c_str());
-            std::abort();
-        }
-        return r.file;
-    }();
+std::vector<uint8_t> assembled(const std::string& source, const std::string& name) {
+    kasm::Result r = kasm::assemble(source, name);
+    if (!r.ok) {
+        std::fprintf(stderr, "%s\n", r.error.c_str());
+        std::abort();
+    }
+    return r.file;
+}
+
+void run_frame(const std::vector<uint8_t>& program) {
     static bool running = false;
     start_platform();
-    write_file(name, data, size);
     kor::jump_budget = 100000;
     try {
         if (!running) {
@@ -150,6 +150,13 @@ void frame_over_file(const std::string& name, const uint8_t* data, size_t size, 
     } catch (const kor::EngineStop&) {
         running = false;
     }
+}
+
+void frame_over_file(const std::string& name, const uint8_t* data, size_t size, const std::string& source) {
+    static const std::vector<uint8_t> program = assembled(source, name);
+    start_platform();
+    write_file(name, data, size);
+    run_frame(program);
 }
 
 std::string use_graphic(const std::string& push_file, const std::string& push_code) {

@@ -23,6 +23,14 @@ bool load(const std::vector<uint8_t>& file);
 // the run; the engine stays ready for the next one.
 void run(const std::vector<uint8_t>& file, long frames, int64_t jumps);
 
+// A program file assembled from `source` (named `name` in messages);
+// an assembly error aborts.
+std::vector<uint8_t> assembled(const std::string& source, const std::string& name);
+
+// One frame of a game that goes on across calls: the program is started
+// on the first call and again whenever it ends or the engine stops.
+void run_frame(const std::vector<uint8_t>& program);
+
 // One game that goes on across inputs: each input is written as the file
 // `name`, then the program assembled from `source` runs one frame. The
 // program is started again whenever it ends or the engine stops. The

@@ -1,6 +1,7 @@
 // The screen rooms' sections of a save state: palettes, regions, texts and
 // drawings, scroll and mode-7 windows. Pointers into graphics and fonts are
 // written as numbers and found again when the state is loaded.
+#include <algorithm>
 #include <cstring>
 
 #include "core/state_io.h"
@@ -98,7 +99,13 @@ void save_texts_state(StateOut& out) {
         out.pod(plain);
         out.i64(font_number(t.font));
     }
-    out.pod(drawing);
+    // The drawing objects in use, each after its number.
+    for (int32_t n = 0; n < max_drawings; n++) {
+        if (drawing[n].type == draw_none) continue;
+        out.i32(n);
+        out.pod(drawing[n]);
+    }
+    out.i32(-1);
     out.i32(color);
     out.i32(line_fx);
     save_drawn_boxes(out);
@@ -113,11 +120,13 @@ void load_texts_state(StateIn& in) {
         if (t.kind < text_string || t.kind > text_integer || t.alignment < 0 || t.alignment > 8)
             throw BadState("bad text");
     }
-    in.pod(drawing);
-    for (const Drawing& d : drawing) {
-        if (d.type < draw_none || d.type > draw_filled_ellipse ||
-            (d.type != draw_none && (!in_byte(d.colour) || d.opacity < 0 || d.opacity > 15 || d.region < 0 ||
-                                     d.region >= max_regions)))
+    std::fill(std::begin(drawing), std::end(drawing), Drawing{});
+    for (int32_t n = in.i32(), last = -1; n != -1; last = n, n = in.i32()) {
+        if (n <= last || n >= max_drawings) throw BadState("bad drawing number");
+        Drawing& d = drawing[n];
+        in.pod(d);
+        if (d.type <= draw_none || d.type > draw_filled_ellipse || !in_byte(d.colour) || d.opacity < 0 ||
+            d.opacity > 15 || d.region < 0 || d.region >= max_regions)
             throw BadState("bad drawing object");
     }
     color = in.i32();
