@@ -263,6 +263,54 @@ TEST(SaveState, StatesOfOtherProgramsAndDamagedOnesAreRefused) {
     EXPECT_NE(err.str().find("made by another program"), std::string::npos) << err.str();
 }
 
+// ---- the player's keys -------------------------------------------------------------
+
+// Right Alt+F1 saves slot 1 after frame 10, right Alt+1 loads it after
+// frame 20; the game never sees F1 or the digit.
+TEST(SaveState, SlotKeysSaveAndLoadWithoutTheGameSeeingThem) {
+    const char* source = R"(
+.global f1_seen
+.global digit_seen
+program main
+  npar 0
+loop:
+  push f1_seen
+  push 59
+  fun key
+  orasi
+  pop
+  push digit_seen
+  pushg ascii
+  push '1'
+  eq
+  orasi
+  pop
+  frame
+  jmp loop
+)";
+    std::string dir = kortest::temp_dir() + "/data";
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    std::string keys = kortest::temp_dir() + "/slot-keys.txt", log = kortest::temp_dir() + "/slots.log";
+    std::ofstream(keys) << "10 down ralt\n10 down f1\n11 up f1\n20 down digit1\n21 up digit1\n21 up ralt\n";
+    std::string program = kortest::write_temp("slots.kor", kortest::assemble(source));
+    std::vector<std::string> options = kortest::quiet;
+    options.insert(options.end(), {"--frames", "40", "--input", keys, "--frame-log", log});
+    EXPECT_EQ(kortest::run_file(program, options), 26);
+    unsetenv("XDG_DATA_HOME");
+    char key[16];
+    std::snprintf(key, sizeof key, "%08x", program_checksum);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/kor/states/" + key + "/slot1.state"));
+    EXPECT_EQ(kortest::global(0), 0) << "F1 reached the game";
+    EXPECT_EQ(kortest::global(1), 0) << "the digit reached the game";
+    std::vector<long> order;
+    std::ifstream in(log);
+    long n;
+    std::string hash;
+    while (in >> n >> hash) order.push_back(n);
+    ASSERT_EQ(order.size(), 20u + 30u) << "frames 1..20, then 11..40 again";
+    EXPECT_EQ(order[20], 11);
+}
+
 // ---- rewind -----------------------------------------------------------------------
 
 int rewind_steps;
