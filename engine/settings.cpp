@@ -234,7 +234,7 @@ void print_usage() {
         "the command line.\n"
         "A run that stops on an error says why in one line on standard error.\n"
         "\n"
-        "Save states (kept per game in %s):\n"
+        "Save states (kept per game in %s/states):\n"
         "  right Alt+F1..F10  save to slot 1..10\n"
         "  right Alt+1..9, 0  load slot 1..10\n"
         "  right Alt+Backspace (held, with --rewind)  step back in time\n"
