@@ -48,7 +48,9 @@ const Base& base() {
     static const Base b = [] {
         Base b;
         b.program = korfuzz::assembled(game(), "state.kasm");
-        while (frame_count < 30) korfuzz::run_frame(b.program);
+        // The example draws its planes in its first frames: a large budget.
+        for (int k = 0; k < 100 && frame_count < 30; k++) korfuzz::run_frame(b.program, int64_t{1} << 32);
+        if (frame_count < 30) std::abort();
         b.sections = state_sections();
         for (size_t at = 0; at + 8 <= b.sections.size();) {
             uint32_t len;
@@ -86,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string why;
     bool loaded = data[0] & 1 ? load_state_sections(patched(data + 1, size - 1), why)
                               : load_state(std::vector<uint8_t>(data + 1, data + size), why);
-    if (loaded) korfuzz::run_frame(b.program);
+    if (loaded) korfuzz::run_frame(b.program, 200000);
     if (!load_state_sections(b.sections, why)) std::abort();
     return 0;
 }

@@ -132,10 +132,10 @@ std::vector<uint8_t> assembled(const std::string& source, const std::string& nam
     return r.file;
 }
 
-void run_frame(const std::vector<uint8_t>& program) {
+void run_frame(const std::vector<uint8_t>& program, int64_t jumps) {
     static bool running = false;
     start_platform();
-    kor::jump_budget = 100000;
+    kor::jump_budget = jumps;
     try {
         if (!running) {
             set_options(-1);

@@ -27,9 +27,10 @@ void run(const std::vector<uint8_t>& file, long frames, int64_t jumps);
 // an assembly error aborts.
 std::vector<uint8_t> assembled(const std::string& source, const std::string& name);
 
-// One frame of a game that goes on across calls: the program is started
-// on the first call and again whenever it ends or the engine stops.
-void run_frame(const std::vector<uint8_t>& program);
+// One frame of a game that goes on across calls, within a budget of
+// backward jumps: the program is started on the first call and again
+// whenever it ends or the engine stops.
+void run_frame(const std::vector<uint8_t>& program, int64_t jumps = 100000);
 
 // One game that goes on across inputs: each input is written as the file
 // `name`, then the program assembled from `source` runs one frame. The
