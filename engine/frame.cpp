@@ -396,7 +396,10 @@ void load_frame_state(StateIn& in) {
     frame_count = in.range(0, INT64_MAX / 2);
     paused_ticks = in.range(0, INT64_MAX / 2);
     in.pod(virtual_reloj);
-    if (!(ireloj > 0 && ireloj <= 25) || !(std::isfinite(freloj) && std::isfinite(virtual_reloj)))
+    // The measured rate averages values of at most 100 (a frame lasts a
+    // hundredth at least).
+    if (!(ireloj > 0 && ireloj <= 25) || !(ffps >= 0 && ffps <= 100) ||
+        !(std::isfinite(freloj) && std::isfinite(virtual_reloj)))
         throw BadState("bad frame timing");
     if (!virtual_clock) o_reloj = raw_reloj();  // the time since the save never reaches the clock
 }
