@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -398,8 +397,10 @@ void load_frame_state(StateIn& in) {
     in.pod(virtual_reloj);
     // The measured rate averages values of at most 100 (a frame lasts a
     // hundredth at least).
-    if (!(ireloj > 0 && ireloj <= 25) || !(ffps >= 0 && ffps <= 100) ||
-        !(std::isfinite(freloj) && std::isfinite(virtual_reloj)))
+    // Clock values stay far below what the conversions to integers hold.
+    constexpr double far = 1e15;
+    if (!(ireloj > 0 && ireloj <= 25) || !(ffps >= 0 && ffps <= 100) || !(freloj > -far && freloj < far) ||
+        !(virtual_reloj >= 0 && virtual_reloj < far))
         throw BadState("bad frame timing");
     if (!virtual_clock) o_reloj = raw_reloj();  // the time since the save never reaches the clock
 }
