@@ -271,6 +271,187 @@ TEST_F(PathFinding, MazeRouteKeepsToFreeCells) {
     }
 }
 
+// The whole route as plainly as it can be stated, to hold the engine's
+// faster search and walk back to: the open list a sorted vector (a new
+// cell before the first one whose key is not smaller), every cost looked up
+// with bounds checks, every line tested pixel by pixel (line_model). Runs
+// on the loaded map (path.mapa) with the start cell free.
+struct RouteModel {
+    int32_t mode, ax, ay, bx, by;
+    std::vector<uint32_t> dist;  // an x al
+
+    uint32_t cost(int32_t x, int32_t y) const {
+        return x < 0 || y < 0 || x >= path.an || y >= path.al ? 0 : dist[y * path.an + x];
+    }
+    bool search() {
+        dist.assign(static_cast<size_t>(path.an * path.al), 0);
+        std::vector<std::pair<uint32_t, std::array<int32_t, 2>>> open;  // key, cell
+        int32_t cx = ax, cy = ay;
+        dist[cy * path.an + cx] = 1;
+        bool fin = false;
+        auto add = [&](int32_t nx, int32_t ny, uint32_t step) {
+            if (!cell_free(nx, ny) || dist[ny * path.an + nx]) return;
+            uint32_t d = dist[ny * path.an + nx] = dist[cy * path.an + cx] + step;
+            int32_t dx = std::abs(nx - bx), dy = std::abs(ny - by);
+            uint32_t key = mode == 0 ? std::max(dx, dy) + std::min(dx, dy) / 4 : d;
+            auto at = open.begin();
+            while (at != open.end() && at->first < key) ++at;
+            open.insert(at, {key, {nx, ny}});
+            fin |= nx == bx && ny == by;
+        };
+        for (;;) {
+            const bool l = cell_free(cx - 1, cy), r = cell_free(cx + 1, cy);
+            const bool u = cell_free(cx, cy - 1), d = cell_free(cx, cy + 1);
+            add(cx - 1, cy, 10);
+            add(cx + 1, cy, 10);
+            add(cx, cy - 1, 10);
+            add(cx, cy + 1, 10);
+            if (u && l) add(cx - 1, cy - 1, 14);
+            if (d && l) add(cx - 1, cy + 1, 14);
+            if (u && r) add(cx + 1, cy - 1, 14);
+            if (d && r) add(cx + 1, cy + 1, 14);
+            if (fin || open.empty()) return fin;
+            cx = open.front().second[0];
+            cy = open.front().second[1];
+            open.erase(open.begin());
+        }
+    }
+    // The reached neighbour of least cost not above the cell's, the later
+    // one on a tie, corners only between two reached sides.
+    bool back(std::array<int32_t, 2>& at) const {
+        static constexpr int32_t around[8][2] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
+                                                 {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        const int32_t x = at[0], y = at[1];
+        uint32_t here = cost(x, y), best = 0;
+        for (int k = 0; k < 8; k++) {
+            const int32_t dx = around[k][0], dy = around[k][1];
+            if (k >= 4 && !(cost(x + dx, y) && cost(x, y + dy))) continue;
+            uint32_t c = cost(x + dx, y + dy);
+            if (c && c <= here && (!best || c <= best)) {
+                best = c;
+                at = {x + dx, y + dy};
+            }
+        }
+        return best && best < here;
+    }
+    // The route into the words (length / 2 points); how many points.
+    int32_t route(std::vector<int32_t>& words, int32_t sx, int32_t sy, int32_t tx, int32_t ty) {
+        const int32_t n = static_cast<int32_t>(words.size()) / 2;
+        if (n < 1) return 0;
+        const std::array<int32_t, 2> start{ax, ay};
+        std::vector<std::array<int32_t, 2>> trail{{bx, by}};
+        for (auto at = trail.back(); at != start && back(at);) trail.push_back(at);
+        auto centre = [](int32_t c) { return c * path.tile + path.tile / 2; };
+        int32_t next = n - 1, lx = 0, ly = 0;
+        auto emit = [&](int32_t x, int32_t y) {
+            if (next < 0) return false;
+            words[2 * next] = lx = x;
+            words[2 * next + 1] = ly = y;
+            next--;
+            return true;
+        };
+        emit(tx, ty);
+        for (size_t i = 0;;) {
+            const size_t left = trail.size() - 1 - i;
+            const int ahead = static_cast<int>(std::min<size_t>(left, cost(trail[i][0], trail[i][1]) <= 112 ? 1 : 8));
+            if (ahead < 1) return 0;
+            int taken = 0, blocked = 1;
+            for (int k : {8, 4, 2, 1}) {
+                if (std::min(k, ahead) == taken) continue;
+                taken = std::min(k, ahead);
+                const auto& c = trail[i + taken];
+                blocked = line_model(lx, ly, centre(c[0]), centre(c[1]));
+                if (!blocked) break;
+            }
+            if (blocked && !emit(centre(trail[i][0]), centre(trail[i][1]))) return 0;
+            if (trail[i + taken] == start) break;
+            i += taken;
+        }
+        if ((sx != centre(ax) || sy != centre(ay)) && line_model(lx, ly, sx, sy) &&
+            !emit(centre(ax), centre(ay)))
+            return 0;
+        const int32_t first = next + 1, count = n - first;
+        for (int32_t k = 0; k < 2 * count; k++) words[k] = words[2 * first + k];
+        return count;
+    }
+};
+
+// Random maps (scattered cells, mazes of corridors, strips as wide as the
+// search arrays), tiles, modes, start and target pixels and array lengths:
+// path_find writes exactly what the model writes.
+TEST_F(PathFinding, RoutesMatchThePlainModel) {
+    std::mt19937 rng(17);
+    auto below = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+    constexpr int32_t tiles[] = {1, 2, 3, 5, 10, 16, 33, 256};
+    for (int round = 0; round < 240; round++) {
+        const int kind = round % 4;
+        int32_t w = 2 + below(60), h = 2 + below(60);
+        if (kind == 3) {
+            w = path_side;
+            h = 2 + below(4);
+        }
+        std::vector<std::string> rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
+        if (kind == 2) {  // corridors between the even cells, carved depth first
+            for (auto& row : rows) row.assign(static_cast<size_t>(w), '#');
+            std::vector<std::array<int32_t, 2>> stack{{0, 0}};
+            rows[0][0] = '.';
+            while (!stack.empty()) {
+                auto [x, y] = stack.back();
+                const int32_t moves[4][2] = {{2, 0}, {-2, 0}, {0, 2}, {0, -2}};
+                int32_t options[4], count = 0;
+                for (int k = 0; k < 4; k++) {
+                    int32_t nx = x + moves[k][0], ny = y + moves[k][1];
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h && rows[ny][nx] == '#') options[count++] = k;
+                }
+                if (count == 0) {
+                    stack.pop_back();
+                    continue;
+                }
+                const int k = options[below(count)];
+                rows[y + moves[k][1] / 2][x + moves[k][0] / 2] = '.';
+                rows[y + moves[k][1]][x + moves[k][0]] = '.';
+                stack.push_back({x + moves[k][0], y + moves[k][1]});
+            }
+        } else {
+            const int32_t percent = kind == 3 ? 15 : below(45);
+            for (auto& row : rows)
+                for (char& c : row) c = below(100) < percent ? '#' : '.';
+        }
+        const int32_t graph = map(rows);
+        const int32_t tile = tiles[below(8)];
+        for (int n = 0; n < 16; n++) {
+            const int32_t sx = below(w * tile), sy = below(h * tile);
+            const int32_t tx = below(w * tile), ty = below(h * tile);
+            if (rows[ty / tile][tx / tile] == '#') continue;
+            const int32_t mode = n % 3 == 2 ? 7 : n % 2;
+            const int32_t length = n % 4 == 3 ? below(12) : 4000;
+            std::vector<int32_t> words(static_cast<size_t>(length), -7);
+            ASSERT_EQ(carga_mapa(0, graph, tile), 0);
+            RouteModel model{mode, sx / tile, sy / tile, tx / tile, ty / tile, {}};
+            int32_t expected = 0;
+            if (model.ax == model.bx && model.ay == model.by) {
+                if (length >= 2) {
+                    words[0] = tx;
+                    words[1] = ty;
+                    expected = 1;
+                }
+            } else {
+                uint8_t& start = path.mapa[model.ay * w + model.ax];
+                const uint8_t was = start;
+                start = 0;
+                if (model.search()) expected = model.route(words, sx, sy, tx, ty);
+                start = was;
+            }
+            for (int32_t k = 0; k < length; k++) M(array + k) = -7;
+            at(sx, sy);
+            const std::string what = "round " + std::to_string(round) + " search " + std::to_string(n);
+            ASSERT_EQ(call_builtin(84, {mode, 0, graph, tile, tx, ty, array, length}), expected) << what;
+            for (int32_t k = 0; k < length; k++) ASSERT_EQ(M(array + k), words[k]) << what << " word " << k;
+        }
+        free_map(graph);
+    }
+}
+
 TEST(PathBuiltins, ErrorNumbers) {
     using gfxtest::call;
     using gfxtest::ignore;
