@@ -12,13 +12,12 @@ namespace kor {
 // Cells per row of the search arrays, whatever the map's width; also the
 // largest map side.
 constexpr int32_t path_side = 254;
-constexpr uint16_t path_end = 0xFFFF;  // end of the open list
+constexpr uint16_t path_end = 0xFFFF;  // no cell
 
 // The search arrays, allocated by the first search (null until then):
-// cost from the start (0 not reached yet, the start 1), the estimate of the
-// cost left, and the next cell of the open list.
+// cost from the start (0 not reached yet, the start 1), and the next cell
+// of the open list with the same key.
 extern uint32_t* distancias;
-extern uint16_t* distancias2;
 extern uint16_t* siguientes;
 
 struct PathSearch {
@@ -27,10 +26,8 @@ struct PathSearch {
     int32_t tile;          // pixels per cell side
     uint64_t per_tile;     // 2^32 / tile + 1: pixel * per_tile >> 32 is its cell
     int32_t modo;          // 0 best estimate first, otherwise least cost first
-    int32_t c, cx, cy;     // the cell being expanded
     int32_t ax, ay;        // the start cell
-    int32_t b, bx, by;     // the goal cell
-    bool fin;              // the goal has been reached
+    int32_t bx, by;        // the goal cell
     int32_t choque_linea;  // 1 when the last line test met a blocked cell
     uint8_t cas_inicial;   // the start cell's map value, freed for the search
 };

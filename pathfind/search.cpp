@@ -1,8 +1,13 @@
-// The grid search: an open list kept sorted by insertion in a linked list
-// threaded through the `siguientes` array, expanded from the front.
+// The grid search. The open list is a row of buckets, one per key, each a
+// stack of cells threaded through `siguientes`; the next cell expanded is
+// the top of the lowest bucket. That is the order of a list kept sorted by
+// key where a new cell goes before the first cell whose key is not smaller
+// (the newest cell wins ties), without walking the list to file a cell.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <new>
 
 #include "pathfind/pathfind.h"
@@ -10,107 +15,123 @@
 namespace kor {
 
 uint32_t* distancias;
-uint16_t* distancias2;
 uint16_t* siguientes;
 PathSearch path;
 
 namespace {
 
-constexpr size_t cells = size_t{path_side} * path_side;
 constexpr int32_t straight = 10, diagonal = 14;
 
-uint32_t key(int32_t n) { return path.modo == 0 ? distancias2[n] : distancias[n]; }
+// The search's own copy of the map, a cell per byte with a blocked border
+// so that every neighbour of a map cell can be looked at unchecked; a
+// cell's place in it is (y + 1) * grid_side + x + 1.
+constexpr int32_t grid_side = path_side + 2;
+constexpr size_t grid_cells = size_t{grid_side} * grid_side;
+constexpr uint8_t blocked = 1, reached = 2;
+uint8_t* grid;
 
-// Where the last side and the last corner step were filed: the list after
-// the current cell is sorted, so a cell filed there with a smaller key than
-// a new one still has every cell before it smaller too, and the walk for
-// the new one may start at it. Dropped when the current cell passes it.
-constexpr int32_t no_hint = -1;
-int32_t hint[2];
-
-// Reaches cell (nx, ny) from the current cell and files it in the open
-// list after the current cell, before the first cell whose key is not
-// smaller (so the newest cell wins ties).
-void add(int32_t nx, int32_t ny, int32_t step) {
-    const int32_t n = ny * path_side + nx;
-    distancias[n] = distancias[path.c] + step;
-    if (path.modo == 0) {
-        int32_t dx = std::abs(nx - path.bx), dy = std::abs(ny - path.by);
-        distancias2[n] = static_cast<uint16_t>(std::max(dx, dy) + std::min(dx, dy) / 4);
+void fill_grid() {
+    std::memset(grid, blocked, grid_cells);
+    for (int32_t y = 0; y < path.al; y++) {
+        const uint8_t* row = path.mapa + y * path.an;
+        uint8_t* cells = grid + (y + 1) * grid_side + 1;
+        for (int32_t x = 0; x < path.an; x++) cells[x] = row[x] != 0;
     }
-    const uint32_t k = key(n);
-    int32_t& h = hint[step == diagonal];
-    int32_t before = h != no_hint && key(h) < k ? h : path.c;
-    int32_t after = siguientes[before];
-    while (after != path_end && key(after) < k) {
-        before = after;
-        after = siguientes[after];
-    }
-    siguientes[n] = static_cast<uint16_t>(after);
-    siguientes[before] = static_cast<uint16_t>(n);
-    h = before;
-    if (n == path.b) path.fin = true;
 }
 
-// Adds a free cell not reached yet.
-void consider(bool free, int32_t nx, int32_t ny, int32_t step) {
-    if (free && distancias[ny * path_side + nx] == 0) add(nx, ny, step);
+// The keys in the list always lie less than `buckets` apart: estimates run
+// from 0 to 253 + 253 / 4, and costs from the cost of the cell expanded to
+// one diagonal step more, so a key's bucket is the key modulo `buckets`.
+constexpr uint32_t buckets = 512;
+uint16_t tops[buckets];
+uint32_t lowest;  // no cell in the list has a lower key
+int32_t waiting;  // cells in the list
+
+// Files grid place p under key k.
+void file(int32_t p, uint32_t k) {
+    uint16_t& top = tops[k % buckets];
+    siguientes[p] = top;
+    top = static_cast<uint16_t>(p);
+    lowest = std::min(lowest, k);
+    waiting++;
 }
 
-// The four sides, then the corners whose two sides are both open.
-void expand() {
-    const int32_t x = path.cx, y = path.cy;
-    const bool left = cell_free(x - 1, y), right = cell_free(x + 1, y);
-    const bool up = cell_free(x, y - 1), down = cell_free(x, y + 1);
-    consider(left, x - 1, y, straight);
-    consider(right, x + 1, y, straight);
-    consider(up, x, y - 1, straight);
-    consider(down, x, y + 1, straight);
-    if (up && left) consider(cell_free(x - 1, y - 1), x - 1, y - 1, diagonal);
-    if (down && left) consider(cell_free(x - 1, y + 1), x - 1, y + 1, diagonal);
-    if (up && right) consider(cell_free(x + 1, y - 1), x + 1, y - 1, diagonal);
-    if (down && right) consider(cell_free(x + 1, y + 1), x + 1, y + 1, diagonal);
+// The next grid place of the list, taken out of it; the list must not be
+// empty.
+int32_t take() {
+    while (tops[lowest % buckets] == path_end) lowest++;
+    uint16_t& top = tops[lowest % buckets];
+    const int32_t p = top;
+    top = siguientes[p];
+    waiting--;
+    return p;
 }
 
 }  // namespace
 
 bool init_find() {
     if (distancias) return true;
-    auto* d = new (std::nothrow) uint32_t[cells];
-    auto* d2 = new (std::nothrow) uint16_t[cells];
-    auto* s = new (std::nothrow) uint16_t[cells];
-    if (!d || !d2 || !s) {
+    auto* d = new (std::nothrow) uint32_t[size_t{path_side} * path_side];
+    auto* s = new (std::nothrow) uint16_t[grid_cells];
+    auto* g = new (std::nothrow) uint8_t[grid_cells];
+    if (!d || !s || !g) {
         delete[] d;
-        delete[] d2;
         delete[] s;
+        delete[] g;
         return false;
     }
     distancias = d;
-    distancias2 = d2;
     siguientes = s;
+    grid = g;
     return true;
 }
 
 bool busca() {
-    std::memset(distancias, 0, cells * sizeof *distancias);
-    path.b = path.by * path_side + path.bx;
-    path.c = path.ay * path_side + path.ax;
-    path.cx = path.ax;
-    path.cy = path.ay;
-    siguientes[path.c] = path_end;
-    distancias[path.c] = 1;
-    path.fin = false;
-    hint[0] = hint[1] = no_hint;
-    do {
-        expand();
-        for (int32_t& h : hint)
-            if (h == path.c) h = no_hint;
-        path.c = siguientes[path.c];
-        if (path.c == path_end) return path.fin;
-        path.cx = path.c % path_side;
-        path.cy = path.c / path_side;
-    } while (!path.fin);
-    return true;
+    std::memset(distancias, 0, sizeof *distancias * path_side * path.al);
+    fill_grid();
+    std::fill(std::begin(tops), std::end(tops), path_end);
+    lowest = std::numeric_limits<uint32_t>::max();
+    waiting = 0;
+    const int32_t bx = path.bx, by = path.by, b = (by + 1) * grid_side + bx + 1;
+    const bool estimate = path.modo == 0;
+    int32_t p = (path.ay + 1) * grid_side + path.ax + 1;
+    grid[p] |= reached;
+    distancias[path.ay * path_side + path.ax] = 1;
+    bool fin = false;
+    for (;;) {
+        // Expand p: the four sides, then the corners whose two sides are
+        // free on the map; each cell reached once.
+        const int32_t cx = p % grid_side - 1, cy = p / grid_side - 1;
+        const int32_t c = cy * path_side + cx;
+        const uint32_t here = distancias[c];
+        auto reach = [&](uint8_t state, int32_t dx, int32_t dy, uint32_t step) {
+            if (state != 0) return;
+            const int32_t q = p + dy * grid_side + dx;
+            grid[q] = reached;
+            uint32_t k = distancias[c + dy * path_side + dx] = here + step;
+            if (estimate) {
+                const int32_t ex = std::abs(cx + dx - bx), ey = std::abs(cy + dy - by);
+                k = static_cast<uint32_t>(std::max(ex, ey) + std::min(ex, ey) / 4);
+            }
+            file(q, k);
+            fin |= q == b;
+        };
+        const uint8_t l = grid[p - 1], r = grid[p + 1];
+        const uint8_t u = grid[p - grid_side], d = grid[p + grid_side];
+        reach(l, -1, 0, straight);
+        reach(r, 1, 0, straight);
+        reach(u, 0, -1, straight);
+        reach(d, 0, 1, straight);
+        const bool left = !(l & blocked), right = !(r & blocked);
+        const bool up = !(u & blocked), down = !(d & blocked);
+        if (up && left) reach(grid[p - grid_side - 1], -1, -1, diagonal);
+        if (down && left) reach(grid[p + grid_side - 1], -1, 1, diagonal);
+        if (up && right) reach(grid[p - grid_side + 1], 1, -1, diagonal);
+        if (down && right) reach(grid[p + grid_side + 1], 1, 1, diagonal);
+        if (fin) return true;
+        if (waiting == 0) return false;
+        p = take();
+    }
 }
 
 }  // namespace kor
