@@ -51,26 +51,39 @@ bool step_back(Cell& at) {
 
 int32_t centre(int32_t cell) { return cell * path.tile + path.tile / 2; }
 
-// A pixel coordinate of the plane moved one pixel at a time, kept as its
-// cell and the offset inside it (the plane has no negative coordinates).
-struct Axis {
-    int32_t cell, rest;
-    explicit Axis(int32_t v)
-        : cell(static_cast<int32_t>(static_cast<uint32_t>(v) * path.per_tile >> 32)),
-          rest(v - cell * path.tile) {}
-    // True when the pixel moved into another cell.
-    bool step(int32_t d) {
-        rest += d;
-        if (rest == path.tile) {
-            rest = 0;
-            cell++;
-        } else if (rest < 0) {
-            rest = path.tile - 1;
-            cell--;
-        } else {
-            return false;
+// A pixel coordinate's cell (the plane has no negative coordinates).
+int32_t cell_of(int32_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v) * path.per_tile >> 32);
+}
+
+// Bresenham's line walked along its major axis: after k pixels the minor
+// coordinate has moved f(k) = floor((2 minor k + major - 1) / (2 major))
+// pixels (the error term starts at 2 minor - major, the minor coordinate
+// moves while it is positive); kept as f and the remainder of the
+// division, so that moving on needs no division unless f changes.
+struct MinorSteps {
+    uint32_t two_minor, two_major;
+    uint32_t f, rest;
+    MinorSteps(int32_t minor, int32_t major)
+        : two_minor(2 * static_cast<uint32_t>(minor)),
+          two_major(2 * static_cast<uint32_t>(major)),
+          f(0),
+          rest(static_cast<uint32_t>(major) - 1) {}
+    // One pixel on (minor is at most major: one step at most).
+    void step() {
+        rest += two_minor;
+        if (rest >= two_major) {
+            rest -= two_major;
+            f++;
         }
-        return true;
+    }
+    // k pixels on; k below 256.
+    void advance(uint32_t k) {
+        rest += two_minor * k;
+        if (rest >= two_major) {
+            f += rest / two_major;
+            rest %= two_major;
+        }
     }
 };
 
@@ -126,30 +139,29 @@ int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         std::swap(x0, x1);
         std::swap(y0, y1);
     }
-    const int32_t major = x_major ? x1 - x0 : y1 - y0;
-    const int32_t minor_d = x_major ? y1 - y0 : x1 - x0;
-    const int32_t minor = std::abs(minor_d), minor_step = minor_d < 0 ? -1 : 1;
-    Axis x(x0), y(y0);
-    Axis& along = x_major ? x : y;
-    Axis& across = x_major ? y : x;
-    if (from_end && !cell_free(x.cell, y.cell)) return path.choque_linea = 1;
-    int32_t err = 2 * minor - major;
-    const int32_t last = from_end ? major - 1 : major;
-    // A pixel in the same cell as the pixel tested before it needs no test
-    // of its own; the first point, when it is not tested, is no such pixel.
-    bool moved = !from_end;
-    for (int32_t k = 1; k <= last; k++) {
-        moved |= along.step(1);
-        if (err > 0) {
-            moved |= across.step(minor_step);
-            err += 2 * (minor - major);
-        } else {
-            err += 2 * minor;
+    const int32_t a0 = x_major ? x0 : y0, b0 = x_major ? y0 : x0;
+    const int32_t major = (x_major ? x1 : y1) - a0, minor_d = (x_major ? y1 : x1) - b0;
+    const int32_t s = minor_d < 0 ? -1 : 1, t = path.tile;
+    // The pixels tested, k = first .. last along the walk, taken a major
+    // cell at a time: within one the minor coordinate runs from its value
+    // at the cell's first pixel to its value at the last, through every
+    // cell between.
+    const int32_t first = from_end ? 0 : 1, last = from_end ? major - 1 : major;
+    MinorSteps minor(std::abs(minor_d), major);
+    if (first == 1) minor.step();
+    for (int32_t k = first, ca = cell_of(a0 + k);; ca++) {
+        const int32_t end = std::min(last, (ca + 1) * t - 1 - a0);
+        const int32_t from = cell_of(b0 + s * static_cast<int32_t>(minor.f));
+        minor.advance(static_cast<uint32_t>(end - k));
+        const int32_t to = cell_of(b0 + s * static_cast<int32_t>(minor.f));
+        for (int32_t cb = from;; cb += s) {
+            if (!(x_major ? cell_free(ca, cb) : cell_free(cb, ca))) return path.choque_linea = 1;
+            if (cb == to) break;
         }
-        if (moved && !cell_free(x.cell, y.cell)) return path.choque_linea = 1;
-        moved = false;
+        if (end == last) return 0;
+        minor.step();
+        k = end + 1;
     }
-    return 0;
 }
 
 int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32_t tx, int32_t ty) {
