@@ -15,10 +15,11 @@ constexpr int32_t path_side = 254;
 constexpr uint16_t path_end = 0xFFFF;  // no cell
 
 // The search arrays, allocated by the first search (null until then):
-// cost from the start (0 not reached yet, the start 1), and the next cell
-// of the open list with the same key.
+// cost from the start (0 not reached yet, the start 1), the next cell of
+// the open list with the same key, and the cells of the walk back.
 extern uint32_t* distancias;
 extern uint16_t* siguientes;
+extern uint16_t* rastro;
 
 struct PathSearch {
     uint8_t* mapa;         // the map's pixels, row by row

@@ -13,12 +13,7 @@ namespace kor {
 namespace {
 
 constexpr uint32_t lookahead_cost = 112;  // 8 diagonal steps
-constexpr int lookahead_steps = 8;
-
-struct Cell {
-    int32_t x, y;
-    bool operator==(const Cell&) const = default;
-};
+constexpr int32_t lookahead_steps = 8;
 
 // Cost of a cell; cells off the map were never reached.
 uint32_t cost(int32_t x, int32_t y) {
@@ -26,27 +21,37 @@ uint32_t cost(int32_t x, int32_t y) {
     return distancias[y * path_side + x];
 }
 
-// One step back toward the start: the reached neighbour of least cost (the
-// later one on a tie), corners only between two reached sides. False when
-// none costs less than the cell itself.
-bool step_back(Cell& at) {
-    const int32_t x = at.x, y = at.y;
-    const Cell around[8] = {{x - 1, y},     {x + 1, y},     {x, y - 1},     {x, y + 1},
-                            {x - 1, y - 1}, {x - 1, y + 1}, {x + 1, y - 1}, {x + 1, y + 1}};
-    const bool left = cost(x - 1, y), right = cost(x + 1, y);
-    const bool up = cost(x, y - 1), down = cost(x, y + 1);
-    const bool corner_open[4] = {up && left, down && left, up && right, down && right};
-    const uint32_t here = cost(x, y);
-    uint32_t best = 0;
+// One step back toward the start from cell n (y * path_side + x): the
+// reached neighbour of least cost (the later one on a tie), corners only
+// between two reached sides. -1 when none costs less than the cell itself.
+int32_t step_back(int32_t n) {
+    static constexpr int32_t dx[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
+    static constexpr int32_t dy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+    const int32_t x = n % path_side, y = n / path_side;
+    uint32_t d[8];
+    if (x > 0 && y > 0 && x < path.an - 1 && y < path.al - 1) {
+        for (int k = 0; k < 8; k++) d[k] = distancias[n + dy[k] * path_side + dx[k]];
+    } else {
+        for (int k = 0; k < 8; k++) d[k] = cost(x + dx[k], y + dy[k]);
+    }
+    const bool left = d[0], right = d[1], up = d[2], down = d[3];
+    if (!(up && left)) d[4] = 0;
+    if (!(down && left)) d[5] = 0;
+    if (!(up && right)) d[6] = 0;
+    if (!(down && right)) d[7] = 0;
+    // Unreached (0) wraps to the greatest value, so d - 1 < best holds
+    // for a reached cell costing no more than best.
+    const uint32_t here = distancias[n];
+    uint32_t best = here;
+    int pick = -1;
     for (int k = 0; k < 8; k++) {
-        if (k >= 4 && !corner_open[k - 4]) continue;
-        uint32_t d = cost(around[k].x, around[k].y);
-        if (d != 0 && d <= here && (best == 0 || d <= best)) {
-            best = d;
-            at = around[k];
+        if (d[k] - 1 < best) {
+            best = d[k];
+            pick = k;
         }
     }
-    return best != 0 && best < here;
+    if (pick < 0 || best == here) return -1;
+    return n + dy[pick] * path_side + dx[pick];
 }
 
 int32_t centre(int32_t cell) { return cell * path.tile + path.tile / 2; }
@@ -102,29 +107,6 @@ struct Route {
     }
 };
 
-// The walk back from the current cell, cells[0]: the cells after it are
-// worked out once each, however often the lookahead looks at them.
-struct Trail {
-    Cell cells[lookahead_steps + 1];
-    int known;  // cells worked out past cells[0]
-    // Works out up to n steps, stopping at the start; how many there are
-    // (fewer also when no way back is left, which a finished search never
-    // leaves).
-    int extend(int n, const Cell& start) {
-        while (known < n && !(cells[known] == start)) {
-            Cell next = cells[known];
-            if (!step_back(next)) break;
-            cells[++known] = next;
-        }
-        return std::min(known, n);
-    }
-    // Makes the cell m steps on the current one.
-    void drop(int m) {
-        std::copy(cells + m, cells + known + 1, cells);
-        known -= m;
-    }
-};
-
 }  // namespace
 
 int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -166,39 +148,53 @@ int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32_t tx, int32_t ty) {
     if (n < 1) return 0;
+    // The walk back, each cell worked out once: from the goal, one step at
+    // a time, to the start (or to a cell with no way back, which a
+    // finished search never leaves). Costs fall at every step, so no cell
+    // comes twice.
+    const int32_t start = path.ay * path_side + path.ax;
+    int32_t length = 1;
+    rastro[0] = static_cast<uint16_t>(path.by * path_side + path.bx);
+    while (rastro[length - 1] != start) {
+        const int32_t back = step_back(rastro[length - 1]);
+        if (back < 0) break;
+        rastro[length++] = static_cast<uint16_t>(back);
+    }
+    auto cx = [](int32_t c) { return centre(c % path_side); };
+    auto cy = [](int32_t c) { return centre(c / path_side); };
     Route route{array, n - 1, 0, 0};
     route.emit(tx, ty);
-    const Cell start{path.ax, path.ay};
-    Trail trail{{{path.bx, path.by}}, 0};
-    for (;;) {
-        const Cell at = trail.cells[0];
-        int taken;
-        if (cost(at.x, at.y) <= lookahead_cost) {
-            if (trail.extend(1, start) < 1) return 0;
-            taken = 1;
-            puede_ir(route.lx, route.ly, centre(trail.cells[1].x), centre(trail.cells[1].y));
-        } else {
-            // Up to eight steps, no further than the start; then the line
-            // to the farthest of 8, 4, 2, 1 steps that is clear, or to one
-            // step when none is.
-            int reached = trail.extend(lookahead_steps, start);
-            if (reached < 1) return 0;
-            taken = -1;
-            for (int k : {8, 4, 2, 1}) {
-                int m = std::min(k, reached);
-                if (m == taken) continue;
-                taken = m;
-                const Cell& c = trail.cells[m];
-                if (!puede_ir(route.lx, route.ly, centre(c.x), centre(c.y))) break;
-            }
+    // Bit j: the line from the last point kept to the cell j steps on is
+    // known to be blocked (the lookahead comes back to some of them).
+    uint32_t blocked_ahead = 0;
+    for (int32_t i = 0;;) {
+        const int32_t at = rastro[i];
+        // Up to eight steps far from the start in cost, one near it, never
+        // past the start; the line to the farthest of 8, 4, 2, 1 steps
+        // that is clear, or to one step when none is.
+        const int32_t ahead =
+            std::min(length - 1 - i, distancias[at] <= lookahead_cost ? 1 : lookahead_steps);
+        if (ahead < 1) return 0;
+        int32_t taken = 0;
+        bool blocked = true;
+        for (int32_t k : {8, 4, 2, 1}) {
+            if (std::min(k, ahead) == taken) continue;
+            taken = std::min(k, ahead);
+            const int32_t c = rastro[i + taken];
+            blocked = blocked_ahead >> taken & 1 || puede_ir(route.lx, route.ly, cx(c), cy(c));
+            if (!blocked) break;
+            blocked_ahead |= 1u << taken;
         }
-        const bool arrived = trail.cells[taken] == start;
-        if (path.choque_linea && !route.emit(centre(at.x), centre(at.y))) return 0;
-        if (arrived) break;
-        trail.drop(taken);
+        if (blocked) {
+            if (!route.emit(cx(at), cy(at))) return 0;
+            blocked_ahead = 0;
+        }
+        i += taken;
+        if (rastro[i] == start) break;
+        blocked_ahead >>= taken;
     }
-    if ((sx != centre(start.x) || sy != centre(start.y)) && puede_ir(route.lx, route.ly, sx, sy) &&
-        !route.emit(centre(start.x), centre(start.y)))
+    if ((sx != centre(path.ax) || sy != centre(path.ay)) && puede_ir(route.lx, route.ly, sx, sy) &&
+        !route.emit(centre(path.ax), centre(path.ay)))
         return 0;
     const int32_t first = route.next + 1, count = n - first;
     for (int32_t k = 0; k < 2 * count; k++) M(array + k) = M(array + 2 * first + k);

@@ -16,6 +16,7 @@ namespace kor {
 
 uint32_t* distancias;
 uint16_t* siguientes;
+uint16_t* rastro;
 PathSearch path;
 
 namespace {
@@ -71,17 +72,21 @@ int32_t take() {
 
 bool init_find() {
     if (distancias) return true;
-    auto* d = new (std::nothrow) uint32_t[size_t{path_side} * path_side];
+    constexpr size_t cells = size_t{path_side} * path_side;
+    auto* d = new (std::nothrow) uint32_t[cells];
     auto* s = new (std::nothrow) uint16_t[grid_cells];
+    auto* r = new (std::nothrow) uint16_t[cells];
     auto* g = new (std::nothrow) uint8_t[grid_cells];
-    if (!d || !s || !g) {
+    if (!d || !s || !r || !g) {
         delete[] d;
         delete[] s;
+        delete[] r;
         delete[] g;
         return false;
     }
     distancias = d;
     siguientes = s;
+    rastro = r;
     grid = g;
     return true;
 }
