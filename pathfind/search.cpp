@@ -32,11 +32,12 @@ constexpr uint8_t blocked = 1, reached = 2;
 uint8_t* grid;
 
 void fill_grid() {
+    const int32_t an = path.an, al = path.al;
     std::memset(grid, blocked, grid_cells);
-    for (int32_t y = 0; y < path.al; y++) {
-        const uint8_t* row = path.mapa + y * path.an;
+    for (int32_t y = 0; y < al; y++) {
+        const uint8_t* row = path.mapa + y * an;
         uint8_t* cells = grid + (y + 1) * grid_side + 1;
-        for (int32_t x = 0; x < path.an; x++) cells[x] = row[x] != 0;
+        for (int32_t x = 0; x < an; x++) cells[x] = row[x] != 0;
     }
 }
 
