@@ -109,41 +109,61 @@ struct Route {
 
 }  // namespace
 
-int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    path.choque_linea = 0;
-    if (x0 == x1 && y0 == y1) return 0;
-    const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
+namespace {
+
+// The line test along a major axis (x when x_major), in (major, minor)
+// coordinates: (a0, b0) to (a1, b1), both on the plane, so every cell the
+// walk meets is on the map.
+template <bool x_major>
+int32_t walk_line(int32_t a0, int32_t b0, int32_t a1, int32_t b1) {
     // The walk always runs toward the greater major coordinate; a line
     // drawn the other way is walked from its end, which is tested first,
     // and its first point is then the one left out.
-    const bool from_end = x_major ? x1 < x0 : y1 < y0;
+    const bool from_end = a1 < a0;
     if (from_end) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
+        std::swap(a0, a1);
+        std::swap(b0, b1);
     }
-    const int32_t a0 = x_major ? x0 : y0, b0 = x_major ? y0 : x0;
-    const int32_t major = (x_major ? x1 : y1) - a0, minor_d = (x_major ? y1 : x1) - b0;
-    const int32_t s = minor_d < 0 ? -1 : 1, t = path.tile;
+    const int32_t major = a1 - a0, s = b1 < b0 ? -1 : 1, t = path.tile;
+    // One cell along each axis in the map (across: toward the minor end).
+    const int32_t along = x_major ? 1 : path.an, across = (x_major ? path.an : 1) * s;
     // The pixels tested, k = first .. last along the walk, taken a major
     // cell at a time: within one the minor coordinate runs from its value
     // at the cell's first pixel to its value at the last, through every
-    // cell between.
+    // cell between; one pixel on it moves at most into the next cell.
     const int32_t first = from_end ? 0 : 1, last = from_end ? major - 1 : major;
-    MinorSteps minor(std::abs(minor_d), major);
+    MinorSteps minor(std::abs(b1 - b0), major);
     if (first == 1) minor.step();
-    for (int32_t k = first, ca = cell_of(a0 + k);; ca++) {
+    auto minor_cell = [&] { return cell_of(b0 + s * static_cast<int32_t>(minor.f)); };
+    int32_t k = first, ca = cell_of(a0 + k), cb = minor_cell();
+    const uint8_t* m = path.mapa + ca * along + cb * (x_major ? path.an : 1);
+    for (;;) {
         const int32_t end = std::min(last, (ca + 1) * t - 1 - a0);
-        const int32_t from = cell_of(b0 + s * static_cast<int32_t>(minor.f));
         minor.advance(static_cast<uint32_t>(end - k));
-        const int32_t to = cell_of(b0 + s * static_cast<int32_t>(minor.f));
-        for (int32_t cb = from;; cb += s) {
-            if (!(x_major ? cell_free(ca, cb) : cell_free(cb, ca))) return path.choque_linea = 1;
+        for (const int32_t to = minor_cell();; cb += s, m += across) {
+            if (*m) return 1;
             if (cb == to) break;
         }
         if (end == last) return 0;
         minor.step();
         k = end + 1;
+        ca++;
+        m += along;
+        if (minor_cell() != cb) {
+            cb += s;
+            m += across;
+        }
     }
+}
+
+}  // namespace
+
+int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    path.choque_linea = 0;
+    if (x0 == x1 && y0 == y1) return 0;
+    return path.choque_linea = std::abs(x1 - x0) >= std::abs(y1 - y0)
+                                   ? walk_line<true>(x0, y0, x1, y1)
+                                   : walk_line<false>(y0, x0, y1, x1);
 }
 
 int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32_t tx, int32_t ty) {
