@@ -25,6 +25,7 @@ uint32_t cost(int32_t x, int32_t y) {
 // reached neighbour of least cost (the later one on a tie), corners only
 // between two reached sides. -1 when none costs less than the cell itself.
 int32_t step_back(int32_t n) {
+    // left, right, up, down, up-left, down-left, up-right, down-right
     static constexpr int32_t dx[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
     static constexpr int32_t dy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
     const int32_t x = n % path_side, y = n / path_side;
@@ -34,21 +35,18 @@ int32_t step_back(int32_t n) {
     } else {
         for (int k = 0; k < 8; k++) d[k] = cost(x + dx[k], y + dy[k]);
     }
-    const bool left = d[0], right = d[1], up = d[2], down = d[3];
-    if (!(up && left)) d[4] = 0;
-    if (!(down && left)) d[5] = 0;
-    if (!(up && right)) d[6] = 0;
-    if (!(down && right)) d[7] = 0;
-    // Unreached (0) wraps to the greatest value, so d - 1 < best holds
-    // for a reached cell costing no more than best.
+    // A corner counts only between two reached sides; an unreached cell
+    // (0) wraps to the greatest value, so d - 1 < best holds for a reached
+    // cell costing no more than best.
+    const uint32_t open[8] = {1, 1, 1, 1, d[2] && d[0], d[3] && d[0], d[2] && d[1], d[3] && d[1]};
     const uint32_t here = distancias[n];
     uint32_t best = here;
-    int pick = -1;
+    int32_t pick = -1;
     for (int k = 0; k < 8; k++) {
-        if (d[k] - 1 < best) {
-            best = d[k];
-            pick = k;
-        }
+        const uint32_t c = d[k] * open[k];
+        const bool better = c - 1 < best;
+        best = better ? c : best;
+        pick = better ? k : pick;
     }
     if (pick < 0 || best == here) return -1;
     return n + dy[pick] * path_side + dx[pick];
