@@ -41,33 +41,44 @@ void fill_grid() {
     }
 }
 
-// The keys in the list always lie less than `buckets` apart: estimates run
-// from 0 to 253 + 253 / 4, and costs from the cost of the cell expanded to
-// one diagonal step more, so a key's bucket is the key modulo `buckets`.
-constexpr uint32_t buckets = 512;
-uint16_t tops[buckets];
-uint32_t lowest;  // no cell in the list has a lower key
-int32_t waiting;  // cells in the list
+// The open list. The keys in it always lie less than `buckets` apart:
+// estimates run from 0 to 253 + 253 / 4, and costs from the cost of the
+// cell expanded to one diagonal step more, so a key's bucket is the key
+// modulo `buckets`. Kept in a local object (with the arrays' addresses in
+// locals) so that the byte stores into the grid, which may alias anything,
+// do not make the compiler reload it.
+class OpenList {
+public:
+    explicit OpenList(uint16_t* next) : next_(next) {
+        std::fill(std::begin(tops_), std::end(tops_), path_end);
+    }
+    bool empty() const { return waiting_ == 0; }
+    // Files grid place p under key k.
+    void file(int32_t p, uint32_t k) {
+        uint16_t& top = tops_[k % buckets];
+        next_[p] = top;
+        top = static_cast<uint16_t>(p);
+        lowest_ = std::min(lowest_, k);
+        waiting_++;
+    }
+    // The next grid place, taken out of the list; the list must not be
+    // empty.
+    int32_t take() {
+        while (tops_[lowest_ % buckets] == path_end) lowest_++;
+        uint16_t& top = tops_[lowest_ % buckets];
+        const int32_t p = top;
+        top = next_[p];
+        waiting_--;
+        return p;
+    }
 
-// Files grid place p under key k.
-void file(int32_t p, uint32_t k) {
-    uint16_t& top = tops[k % buckets];
-    siguientes[p] = top;
-    top = static_cast<uint16_t>(p);
-    lowest = std::min(lowest, k);
-    waiting++;
-}
-
-// The next grid place of the list, taken out of it; the list must not be
-// empty.
-int32_t take() {
-    while (tops[lowest % buckets] == path_end) lowest++;
-    uint16_t& top = tops[lowest % buckets];
-    const int32_t p = top;
-    top = siguientes[p];
-    waiting--;
-    return p;
-}
+private:
+    static constexpr uint32_t buckets = 512;
+    uint16_t* next_;  // `siguientes`
+    uint16_t tops_[buckets];
+    uint32_t lowest_ = std::numeric_limits<uint32_t>::max();  // no key in the list is lower
+    int32_t waiting_ = 0;                                      // cells in the list
+};
 
 }  // namespace
 
@@ -93,50 +104,50 @@ bool init_find() {
 }
 
 bool busca() {
-    std::memset(distancias, 0, sizeof *distancias * path_side * path.al);
+    uint32_t* const dist = distancias;
+    uint8_t* const cells = grid;
+    std::memset(dist, 0, sizeof *dist * path_side * path.al);
     fill_grid();
-    std::fill(std::begin(tops), std::end(tops), path_end);
-    lowest = std::numeric_limits<uint32_t>::max();
-    waiting = 0;
+    OpenList open(siguientes);
     const int32_t bx = path.bx, by = path.by, b = (by + 1) * grid_side + bx + 1;
     const bool estimate = path.modo == 0;
     int32_t p = (path.ay + 1) * grid_side + path.ax + 1;
-    grid[p] |= reached;
-    distancias[path.ay * path_side + path.ax] = 1;
+    cells[p] |= reached;
+    dist[path.ay * path_side + path.ax] = 1;
     bool fin = false;
     for (;;) {
         // Expand p: the four sides, then the corners whose two sides are
         // free on the map; each cell reached once.
         const int32_t cx = p % grid_side - 1, cy = p / grid_side - 1;
         const int32_t c = cy * path_side + cx;
-        const uint32_t here = distancias[c];
+        const uint32_t here = dist[c];
         auto reach = [&](uint8_t state, int32_t dx, int32_t dy, uint32_t step) {
             if (state != 0) return;
             const int32_t q = p + dy * grid_side + dx;
-            grid[q] = reached;
-            uint32_t k = distancias[c + dy * path_side + dx] = here + step;
+            cells[q] = reached;
+            uint32_t k = dist[c + dy * path_side + dx] = here + step;
             if (estimate) {
                 const int32_t ex = std::abs(cx + dx - bx), ey = std::abs(cy + dy - by);
                 k = static_cast<uint32_t>(std::max(ex, ey) + std::min(ex, ey) / 4);
             }
-            file(q, k);
+            open.file(q, k);
             fin |= q == b;
         };
-        const uint8_t l = grid[p - 1], r = grid[p + 1];
-        const uint8_t u = grid[p - grid_side], d = grid[p + grid_side];
+        const uint8_t l = cells[p - 1], r = cells[p + 1];
+        const uint8_t u = cells[p - grid_side], d = cells[p + grid_side];
         reach(l, -1, 0, straight);
         reach(r, 1, 0, straight);
         reach(u, 0, -1, straight);
         reach(d, 0, 1, straight);
         const bool left = !(l & blocked), right = !(r & blocked);
         const bool up = !(u & blocked), down = !(d & blocked);
-        if (up && left) reach(grid[p - grid_side - 1], -1, -1, diagonal);
-        if (down && left) reach(grid[p + grid_side - 1], -1, 1, diagonal);
-        if (up && right) reach(grid[p - grid_side + 1], 1, -1, diagonal);
-        if (down && right) reach(grid[p + grid_side + 1], 1, 1, diagonal);
+        if (up && left) reach(cells[p - grid_side - 1], -1, -1, diagonal);
+        if (down && left) reach(cells[p + grid_side - 1], -1, 1, diagonal);
+        if (up && right) reach(cells[p - grid_side + 1], 1, -1, diagonal);
+        if (down && right) reach(cells[p + grid_side + 1], 1, 1, diagonal);
         if (fin) return true;
-        if (waiting == 0) return false;
-        p = take();
+        if (open.empty()) return false;
+        p = open.take();
     }
 }
 
