@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <new>
 
 #include "pathfind/pathfind.h"
@@ -21,12 +20,12 @@ PathSearch path;
 
 namespace {
 
-constexpr int32_t straight = 10, diagonal = 14;
+constexpr uint32_t straight = 10, diagonal = 14;
 
 // The search's own copy of the map, a cell per byte with a blocked border
 // so that every neighbour of a map cell can be looked at unchecked; a
 // cell's place in it is (y + 1) * grid_side + x + 1.
-constexpr int32_t grid_side = path_side + 2;
+constexpr uint32_t grid_side = path_side + 2;
 constexpr size_t grid_cells = size_t{grid_side} * grid_side;
 constexpr uint8_t blocked = 1, reached = 2;
 uint8_t* grid;
@@ -43,10 +42,9 @@ void fill_grid() {
 
 // The open list. The keys in it always lie less than `buckets` apart:
 // estimates run from 0 to 253 + 253 / 4, and costs from the cost of the
-// cell expanded to one diagonal step more, so a key's bucket is the key
-// modulo `buckets`. Kept in a local object (with the arrays' addresses in
-// locals) so that the byte stores into the grid, which may alias anything,
-// do not make the compiler reload it.
+// cell expanded to one diagonal step more (so in cost order no key filed
+// is below the lowest), and a key's bucket is the key modulo `buckets`.
+template <bool estimate>
 class OpenList {
 public:
     explicit OpenList(uint16_t* next) : next_(next) {
@@ -54,19 +52,19 @@ public:
     }
     bool empty() const { return waiting_ == 0; }
     // Files grid place p under key k.
-    void file(int32_t p, uint32_t k) {
+    void file(uint32_t p, uint32_t k) {
         uint16_t& top = tops_[k % buckets];
         next_[p] = top;
         top = static_cast<uint16_t>(p);
-        lowest_ = std::min(lowest_, k);
+        if (estimate) lowest_ = std::min(lowest_, k);
         waiting_++;
     }
     // The next grid place, taken out of the list; the list must not be
     // empty.
-    int32_t take() {
+    uint32_t take() {
         while (tops_[lowest_ % buckets] == path_end) lowest_++;
         uint16_t& top = tops_[lowest_ % buckets];
-        const int32_t p = top;
+        const uint32_t p = top;
         top = next_[p];
         waiting_--;
         return p;
@@ -76,9 +74,59 @@ private:
     static constexpr uint32_t buckets = 512;
     uint16_t* next_;  // `siguientes`
     uint16_t tops_[buckets];
-    uint32_t lowest_ = std::numeric_limits<uint32_t>::max();  // no key in the list is lower
-    int32_t waiting_ = 0;                                      // cells in the list
+    uint32_t lowest_ = 0;  // no key in the list is lower
+    int32_t waiting_ = 0;  // cells in the list
 };
+
+// Mode 0 files a cell under its estimate of the cost left, max + min / 4
+// of its distances to the goal along each axis; other modes under its cost.
+template <bool estimate>
+bool search() {
+    uint32_t* const dist = distancias;
+    uint8_t* const cells = grid;
+    std::memset(dist, 0, sizeof *dist * path_side * path.al);
+    fill_grid();
+    OpenList<estimate> open(siguientes);
+    const int32_t bx = path.bx, by = path.by;
+    const uint32_t goal = (by + 1) * grid_side + bx + 1;
+    uint32_t p = (path.ay + 1) * grid_side + path.ax + 1;
+    cells[p] |= reached;
+    dist[path.ay * path_side + path.ax] = 1;
+    for (;;) {
+        // Expand p: the four sides, then the corners whose two sides are
+        // free on the map; each cell reached once.
+        const int32_t cx = static_cast<int32_t>(p % grid_side) - 1;
+        const int32_t cy = static_cast<int32_t>(p / grid_side) - 1;
+        const int32_t c = cy * path_side + cx;
+        const uint32_t here = dist[c];
+        auto reach = [&](uint8_t state, int32_t dx, int32_t dy, uint32_t step) {
+            if (state != 0) return;
+            const uint32_t q = p + dy * grid_side + dx;
+            cells[q] = reached;
+            uint32_t k = dist[c + dy * path_side + dx] = here + step;
+            if (estimate) {
+                const int32_t ex = std::abs(cx + dx - bx), ey = std::abs(cy + dy - by);
+                k = static_cast<uint32_t>(std::max(ex, ey) + std::min(ex, ey) / 4);
+            }
+            open.file(q, k);
+        };
+        const uint8_t l = cells[p - 1], r = cells[p + 1];
+        const uint8_t u = cells[p - grid_side], d = cells[p + grid_side];
+        reach(l, -1, 0, straight);
+        reach(r, 1, 0, straight);
+        reach(u, 0, -1, straight);
+        reach(d, 0, 1, straight);
+        const bool left = !(l & blocked), right = !(r & blocked);
+        const bool up = !(u & blocked), down = !(d & blocked);
+        if (up && left) reach(cells[p - grid_side - 1], -1, -1, diagonal);
+        if (down && left) reach(cells[p + grid_side - 1], -1, 1, diagonal);
+        if (up && right) reach(cells[p - grid_side + 1], 1, -1, diagonal);
+        if (down && right) reach(cells[p + grid_side + 1], 1, 1, diagonal);
+        if (cells[goal] & reached) return true;
+        if (open.empty()) return false;
+        p = open.take();
+    }
+}
 
 }  // namespace
 
@@ -103,52 +151,6 @@ bool init_find() {
     return true;
 }
 
-bool busca() {
-    uint32_t* const dist = distancias;
-    uint8_t* const cells = grid;
-    std::memset(dist, 0, sizeof *dist * path_side * path.al);
-    fill_grid();
-    OpenList open(siguientes);
-    const int32_t bx = path.bx, by = path.by, b = (by + 1) * grid_side + bx + 1;
-    const bool estimate = path.modo == 0;
-    int32_t p = (path.ay + 1) * grid_side + path.ax + 1;
-    cells[p] |= reached;
-    dist[path.ay * path_side + path.ax] = 1;
-    bool fin = false;
-    for (;;) {
-        // Expand p: the four sides, then the corners whose two sides are
-        // free on the map; each cell reached once.
-        const int32_t cx = p % grid_side - 1, cy = p / grid_side - 1;
-        const int32_t c = cy * path_side + cx;
-        const uint32_t here = dist[c];
-        auto reach = [&](uint8_t state, int32_t dx, int32_t dy, uint32_t step) {
-            if (state != 0) return;
-            const int32_t q = p + dy * grid_side + dx;
-            cells[q] = reached;
-            uint32_t k = dist[c + dy * path_side + dx] = here + step;
-            if (estimate) {
-                const int32_t ex = std::abs(cx + dx - bx), ey = std::abs(cy + dy - by);
-                k = static_cast<uint32_t>(std::max(ex, ey) + std::min(ex, ey) / 4);
-            }
-            open.file(q, k);
-            fin |= q == b;
-        };
-        const uint8_t l = cells[p - 1], r = cells[p + 1];
-        const uint8_t u = cells[p - grid_side], d = cells[p + grid_side];
-        reach(l, -1, 0, straight);
-        reach(r, 1, 0, straight);
-        reach(u, 0, -1, straight);
-        reach(d, 0, 1, straight);
-        const bool left = !(l & blocked), right = !(r & blocked);
-        const bool up = !(u & blocked), down = !(d & blocked);
-        if (up && left) reach(cells[p - grid_side - 1], -1, -1, diagonal);
-        if (down && left) reach(cells[p + grid_side - 1], -1, 1, diagonal);
-        if (up && right) reach(cells[p - grid_side + 1], 1, -1, diagonal);
-        if (down && right) reach(cells[p + grid_side + 1], 1, 1, diagonal);
-        if (fin) return true;
-        if (open.empty()) return false;
-        p = open.take();
-    }
-}
+bool busca() { return path.modo == 0 ? search<true>() : search<false>(); }
 
 }  // namespace kor
