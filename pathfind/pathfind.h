@@ -16,7 +16,8 @@ constexpr uint16_t path_end = 0xFFFF;  // no cell
 
 // The search arrays, allocated by the first search (null until then):
 // cost from the start (0 not reached yet, the start 1), the next cell of
-// the open list with the same key, and the cells of the walk back.
+// the open list with the same key, and the cells of the walk back
+// (y * 256 + x).
 extern uint32_t* distancias;
 extern uint16_t* siguientes;
 extern uint16_t* rastro;

@@ -21,14 +21,17 @@ uint32_t cost(int32_t x, int32_t y) {
     return distancias[y * path_side + x];
 }
 
-// One step back toward the start from cell n (y * path_side + x): the
-// reached neighbour of least cost (the later one on a tie), corners only
-// between two reached sides. -1 when none costs less than the cell itself.
-int32_t step_back(int32_t n) {
+// A cell of the walk back, packed as y * 256 + x.
+constexpr int32_t pack(int32_t x, int32_t y) { return y << 8 | x; }
+
+// One step back toward the start from cell (x, y): the reached neighbour
+// of least cost (the later one on a tie), corners only between two reached
+// sides, packed. -1 when none costs less than the cell itself.
+int32_t step_back(int32_t x, int32_t y) {
     // left, right, up, down, up-left, down-left, up-right, down-right
     static constexpr int32_t dx[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
     static constexpr int32_t dy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
-    const int32_t x = n % path_side, y = n / path_side;
+    const int32_t n = y * path_side + x;
     uint32_t d[8];
     if (x > 0 && y > 0 && x < path.an - 1 && y < path.al - 1) {
         for (int k = 0; k < 8; k++) d[k] = distancias[n + dy[k] * path_side + dx[k]];
@@ -49,7 +52,7 @@ int32_t step_back(int32_t n) {
         pick = better ? k : pick;
     }
     if (pick < 0 || best == here) return -1;
-    return n + dy[pick] * path_side + dx[pick];
+    return pack(x + dx[pick], y + dy[pick]);
 }
 
 int32_t centre(int32_t cell) { return cell * path.tile + path.tile / 2; }
@@ -111,9 +114,9 @@ namespace {
 
 // The line test along a major axis (x when x_major), in (major, minor)
 // coordinates: (a0, b0) to (a1, b1), both on the plane, so every cell the
-// walk meets is on the map.
-template <bool x_major>
-int32_t walk_line(int32_t a0, int32_t b0, int32_t a1, int32_t b1) {
+// walk meets is on the map. With unit tiles a pixel is its own cell.
+template <bool x_major, bool unit>
+bool walk_line(int32_t a0, int32_t b0, int32_t a1, int32_t b1) {
     // The walk always runs toward the greater major coordinate; a line
     // drawn the other way is walked from its end, which is tested first,
     // and its first point is then the one left out.
@@ -122,7 +125,8 @@ int32_t walk_line(int32_t a0, int32_t b0, int32_t a1, int32_t b1) {
         std::swap(a0, a1);
         std::swap(b0, b1);
     }
-    const int32_t major = a1 - a0, s = b1 < b0 ? -1 : 1, t = path.tile;
+    const int32_t major = a1 - a0, s = b1 < b0 ? -1 : 1, t = unit ? 1 : path.tile;
+    auto cell = [](int32_t v) { return unit ? v : cell_of(v); };
     // One cell along each axis in the map (across: toward the minor end).
     const int32_t along = x_major ? 1 : path.an, across = (x_major ? path.an : 1) * s;
     // The pixels tested, k = first .. last along the walk, taken a major
@@ -132,17 +136,17 @@ int32_t walk_line(int32_t a0, int32_t b0, int32_t a1, int32_t b1) {
     const int32_t first = from_end ? 0 : 1, last = from_end ? major - 1 : major;
     MinorSteps minor(std::abs(b1 - b0), major);
     if (first == 1) minor.step();
-    auto minor_cell = [&] { return cell_of(b0 + s * static_cast<int32_t>(minor.f)); };
-    int32_t k = first, ca = cell_of(a0 + k), cb = minor_cell();
+    auto minor_cell = [&] { return cell(b0 + s * static_cast<int32_t>(minor.f)); };
+    int32_t k = first, ca = cell(a0 + k), cb = minor_cell();
     const uint8_t* m = path.mapa + ca * along + cb * (x_major ? path.an : 1);
     for (;;) {
         const int32_t end = std::min(last, (ca + 1) * t - 1 - a0);
-        minor.advance(static_cast<uint32_t>(end - k));
+        if (!unit) minor.advance(static_cast<uint32_t>(end - k));
         for (const int32_t to = minor_cell();; cb += s, m += across) {
-            if (*m) return 1;
+            if (*m) return true;
             if (cb == to) break;
         }
-        if (end == last) return 0;
+        if (end == last) return false;
         minor.step();
         k = end + 1;
         ca++;
@@ -154,14 +158,21 @@ int32_t walk_line(int32_t a0, int32_t b0, int32_t a1, int32_t b1) {
     }
 }
 
+// True when the line from (x0, y0) to (x1, y1), both on the plane, its
+// first point aside, crosses a blocked cell.
+bool line_blocked(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (x0 == x1 && y0 == y1) return false;
+    const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
+    if (path.tile == 1) {
+        return x_major ? walk_line<true, true>(x0, y0, x1, y1) : walk_line<false, true>(y0, x0, y1, x1);
+    }
+    return x_major ? walk_line<true, false>(x0, y0, x1, y1) : walk_line<false, false>(y0, x0, y1, x1);
+}
+
 }  // namespace
 
 int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    path.choque_linea = 0;
-    if (x0 == x1 && y0 == y1) return 0;
-    return path.choque_linea = std::abs(x1 - x0) >= std::abs(y1 - y0)
-                                   ? walk_line<true>(x0, y0, x1, y1)
-                                   : walk_line<false>(y0, x0, y1, x1);
+    return path.choque_linea = line_blocked(x0, y0, x1, y1);
 }
 
 int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32_t tx, int32_t ty) {
@@ -170,16 +181,16 @@ int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32
     // a time, to the start (or to a cell with no way back, which a
     // finished search never leaves). Costs fall at every step, so no cell
     // comes twice.
-    const int32_t start = path.ay * path_side + path.ax;
+    const int32_t start = pack(path.ax, path.ay);
     int32_t length = 1;
-    rastro[0] = static_cast<uint16_t>(path.by * path_side + path.bx);
+    rastro[0] = static_cast<uint16_t>(pack(path.bx, path.by));
     while (rastro[length - 1] != start) {
-        const int32_t back = step_back(rastro[length - 1]);
+        const int32_t back = step_back(rastro[length - 1] & 255, rastro[length - 1] >> 8);
         if (back < 0) break;
         rastro[length++] = static_cast<uint16_t>(back);
     }
-    auto cx = [](int32_t c) { return centre(c % path_side); };
-    auto cy = [](int32_t c) { return centre(c / path_side); };
+    auto cx = [](int32_t c) { return centre(c & 255); };
+    auto cy = [](int32_t c) { return centre(c >> 8); };
     Route route{array, n - 1, 0, 0};
     route.emit(tx, ty);
     // Bit j: the line from the last point kept to the cell j steps on is
@@ -190,8 +201,8 @@ int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32
         // Up to eight steps far from the start in cost, one near it, never
         // past the start; the line to the farthest of 8, 4, 2, 1 steps
         // that is clear, or to one step when none is.
-        const int32_t ahead =
-            std::min(length - 1 - i, distancias[at] <= lookahead_cost ? 1 : lookahead_steps);
+        const bool far = distancias[(at >> 8) * path_side + (at & 255)] > lookahead_cost;
+        const int32_t ahead = std::min(length - 1 - i, far ? lookahead_steps : 1);
         if (ahead < 1) return 0;
         int32_t taken = 0;
         bool blocked = true;
@@ -199,7 +210,7 @@ int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32
             if (std::min(k, ahead) == taken) continue;
             taken = std::min(k, ahead);
             const int32_t c = rastro[i + taken];
-            blocked = blocked_ahead >> taken & 1 || puede_ir(route.lx, route.ly, cx(c), cy(c));
+            blocked = blocked_ahead >> taken & 1 || line_blocked(route.lx, route.ly, cx(c), cy(c));
             if (!blocked) break;
             blocked_ahead |= 1u << taken;
         }
@@ -211,7 +222,7 @@ int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32
         if (rastro[i] == start) break;
         blocked_ahead >>= taken;
     }
-    if ((sx != centre(path.ax) || sy != centre(path.ay)) && puede_ir(route.lx, route.ly, sx, sy) &&
+    if ((sx != centre(path.ax) || sy != centre(path.ay)) && line_blocked(route.lx, route.ly, sx, sy) &&
         !route.emit(centre(path.ax), centre(path.ay)))
         return 0;
     const int32_t first = route.next + 1, count = n - first;
