@@ -134,6 +134,16 @@ bool walk_line(int32_t a0, int32_t b0, int32_t a1, int32_t b1) {
     // at the cell's first pixel to its value at the last, through every
     // cell between; one pixel on it moves at most into the next cell.
     const int32_t first = from_end ? 0 : 1, last = from_end ? major - 1 : major;
+    // A blocked line is most often blocked inside, away from its ends: one
+    // look at its middle pixel, f(major / 2) by the formula, often settles
+    // it before the walk (worth a division when cells are wider than a
+    // pixel).
+    if (!unit && major >= 2) {
+        const uint64_t k = static_cast<uint32_t>(major / 2), two_major = 2 * static_cast<uint64_t>(major);
+        const auto f = static_cast<int32_t>((2 * static_cast<uint64_t>(std::abs(b1 - b0)) * k + two_major / 2 - 1) / two_major);
+        const int32_t mid_a = cell(a0 + static_cast<int32_t>(k)), mid_b = cell(b0 + s * f);
+        if (path.mapa[x_major ? mid_b * path.an + mid_a : mid_a * path.an + mid_b]) return true;
+    }
     MinorSteps minor(std::abs(b1 - b0), major);
     if (first == 1) minor.step();
     auto minor_cell = [&] { return cell(b0 + s * static_cast<int32_t>(minor.f)); };
