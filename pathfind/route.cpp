@@ -108,10 +108,6 @@ struct Route {
     }
 };
 
-}  // namespace
-
-namespace {
-
 // The line test along a major axis (x when x_major), in (major, minor)
 // coordinates: (a0, b0) to (a1, b1), both on the plane, so every cell the
 // walk meets is on the map. With unit tiles a pixel is its own cell.
@@ -139,10 +135,14 @@ bool walk_line(int32_t a0, int32_t b0, int32_t a1, int32_t b1) {
     // it before the walk (worth a division when cells are wider than a
     // pixel).
     if (!unit && major >= 2) {
-        const uint64_t k = static_cast<uint32_t>(major / 2), two_major = 2 * static_cast<uint64_t>(major);
-        const auto f = static_cast<int32_t>((2 * static_cast<uint64_t>(std::abs(b1 - b0)) * k + two_major / 2 - 1) / two_major);
-        const int32_t mid_a = cell(a0 + static_cast<int32_t>(k)), mid_b = cell(b0 + s * f);
-        if (path.mapa[x_major ? mid_b * path.an + mid_a : mid_a * path.an + mid_b]) return true;
+        const int32_t half = major / 2;
+        const uint64_t two_major = 2 * static_cast<uint64_t>(major);
+        const uint64_t f =
+            (2 * static_cast<uint64_t>(std::abs(b1 - b0)) * static_cast<uint32_t>(half) +
+             two_major / 2 - 1) /
+            two_major;
+        const int32_t ma = cell(a0 + half), mb = cell(b0 + s * static_cast<int32_t>(f));
+        if (path.mapa[x_major ? mb * path.an + ma : ma * path.an + mb]) return true;
     }
     MinorSteps minor(std::abs(b1 - b0), major);
     if (first == 1) minor.step();
@@ -174,9 +174,11 @@ bool line_blocked(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (x0 == x1 && y0 == y1) return false;
     const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
     if (path.tile == 1) {
-        return x_major ? walk_line<true, true>(x0, y0, x1, y1) : walk_line<false, true>(y0, x0, y1, x1);
+        return x_major ? walk_line<true, true>(x0, y0, x1, y1)
+                       : walk_line<false, true>(y0, x0, y1, x1);
     }
-    return x_major ? walk_line<true, false>(x0, y0, x1, y1) : walk_line<false, false>(y0, x0, y1, x1);
+    return x_major ? walk_line<true, false>(x0, y0, x1, y1)
+                   : walk_line<false, false>(y0, x0, y1, x1);
 }
 
 }  // namespace
@@ -232,8 +234,8 @@ int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32
         if (rastro[i] == start) break;
         blocked_ahead >>= taken;
     }
-    if ((sx != centre(path.ax) || sy != centre(path.ay)) && line_blocked(route.lx, route.ly, sx, sy) &&
-        !route.emit(centre(path.ax), centre(path.ay)))
+    if ((sx != centre(path.ax) || sy != centre(path.ay)) &&
+        line_blocked(route.lx, route.ly, sx, sy) && !route.emit(centre(path.ax), centre(path.ay)))
         return 0;
     const int32_t first = route.next + 1, count = n - first;
     for (int32_t k = 0; k < 2 * count; k++) M(array + k) = M(array + 2 * first + k);

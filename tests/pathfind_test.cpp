@@ -353,7 +353,8 @@ struct RouteModel {
         emit(tx, ty);
         for (size_t i = 0;;) {
             const size_t left = trail.size() - 1 - i;
-            const int ahead = static_cast<int>(std::min<size_t>(left, cost(trail[i][0], trail[i][1]) <= 112 ? 1 : 8));
+            const int ahead = static_cast<int>(
+                std::min<size_t>(left, cost(trail[i][0], trail[i][1]) <= 112 ? 1 : 8));
             if (ahead < 1) return 0;
             int taken = 0, blocked = 1;
             for (int k : {8, 4, 2, 1}) {
@@ -390,7 +391,8 @@ TEST_F(PathFinding, RoutesMatchThePlainModel) {
             w = path_side;
             h = 2 + below(4);
         }
-        std::vector<std::string> rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
+        std::vector<std::string> rows(static_cast<size_t>(h),
+                                      std::string(static_cast<size_t>(w), '.'));
         if (kind == 2) {  // corridors between the even cells, carved depth first
             for (auto& row : rows) row.assign(static_cast<size_t>(w), '#');
             std::vector<std::array<int32_t, 2>> stack{{0, 0}};
@@ -401,7 +403,8 @@ TEST_F(PathFinding, RoutesMatchThePlainModel) {
                 int32_t options[4], count = 0;
                 for (int k = 0; k < 4; k++) {
                     int32_t nx = x + moves[k][0], ny = y + moves[k][1];
-                    if (nx >= 0 && ny >= 0 && nx < w && ny < h && rows[ny][nx] == '#') options[count++] = k;
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h && rows[ny][nx] == '#')
+                        options[count++] = k;
                 }
                 if (count == 0) {
                     stack.pop_back();
@@ -444,9 +447,12 @@ TEST_F(PathFinding, RoutesMatchThePlainModel) {
             }
             for (int32_t k = 0; k < length; k++) M(array + k) = -7;
             at(sx, sy);
-            const std::string what = "round " + std::to_string(round) + " search " + std::to_string(n);
-            ASSERT_EQ(call_builtin(84, {mode, 0, graph, tile, tx, ty, array, length}), expected) << what;
-            for (int32_t k = 0; k < length; k++) ASSERT_EQ(M(array + k), words[k]) << what << " word " << k;
+            const std::string what =
+                "round " + std::to_string(round) + " search " + std::to_string(n);
+            ASSERT_EQ(call_builtin(84, {mode, 0, graph, tile, tx, ty, array, length}), expected)
+                << what;
+            for (int32_t k = 0; k < length; k++)
+                ASSERT_EQ(M(array + k), words[k]) << what << " word " << k;
         }
         free_map(graph);
     }
