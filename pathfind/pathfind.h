@@ -16,8 +16,8 @@ constexpr uint16_t path_end = 0xFFFF;  // no cell
 
 // The search arrays, allocated by the first search (null until then):
 // cost from the start (0 not reached yet, the start 1), the next cell of
-// the open list with the same key, and the cells of the walk back
-// (y * 256 + x).
+// the open list with the same key (by place in the search's bordered copy
+// of the map), and the cells of the walk back (y * 256 + x).
 extern uint32_t* distancias;
 extern uint16_t* siguientes;
 extern uint16_t* rastro;
@@ -52,7 +52,8 @@ bool busca();
 // points, the target last, or 0 when they do not fit.
 int32_t calcula_vertices(int32_t array, int32_t n, int32_t sx, int32_t sy, int32_t tx, int32_t ty);
 // Sets choque_linea to 1 when the pixel line from (x0, y0) to (x1, y1),
-// its first point aside, crosses a blocked cell; returns it.
+// its first point aside, crosses a blocked cell; returns it. Both points
+// must lie on the plane.
 int32_t puede_ir(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 void add_path_builtins();
