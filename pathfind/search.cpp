@@ -24,7 +24,8 @@ constexpr uint32_t straight = 10, diagonal = 14;
 
 // The search's own copy of the map, a cell per byte with a blocked border
 // so that every neighbour of a map cell can be looked at unchecked; a
-// cell's place in it is (y + 1) * grid_side + x + 1.
+// cell's place in it is (y + 1) * grid_side + x + 1 (path_end is a border
+// place, never filed).
 constexpr uint32_t grid_side = path_side + 2;
 constexpr size_t grid_cells = size_t{grid_side} * grid_side;
 constexpr uint8_t blocked = 1, reached = 2;
