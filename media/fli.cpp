@@ -97,6 +97,7 @@ void start_fli() {
     // The handle found is used as it is: it may be a member of the data
     // archive, which has no path to open again.
     flc.file = kor_open_file(name.data());
+    flc.name = name;
     if (!flc.file) {
         e(147);
         return;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct Mix_Chunk;
@@ -32,7 +33,8 @@ constexpr int max_sounds = 128;
 struct Sound {
     bool in_use;
     std::atomic<Mix_Chunk*> chunk;
-    std::atomic<uint8_t> loop;  // 1: starts again at its end
+    std::atomic<uint8_t> loop;    // 1: starts again at its end
+    std::vector<uint8_t> source;  // the bytes it was loaded from
 };
 extern Sound sonido[max_sounds];
 
@@ -55,6 +57,8 @@ extern int32_t MusicChannels;
 // A sample from file bytes: WAV (or anything the mixer loads), else raw
 // unsigned 8-bit mono PCM at 11025 Hz. Its number, or -1.
 int32_t LoadSound(const uint8_t* data, size_t length, bool loop);
+// Sample n (a free one) from the bytes a sample was loaded from.
+void PutSound(int32_t n, std::vector<uint8_t> source, bool loop);
 void UnloadSound(int32_t n);
 // Plays a sample on a free channel: the channel, 0 when none was free.
 int32_t KorPlaySound(int32_t n, int32_t volume, int32_t pitch);
@@ -84,8 +88,11 @@ struct Song {
     SDL_RWops* stream;  // reads `data`
 };
 extern Song cancion[max_songs];
+extern int32_t song_playing;  // the song last started, -1 after a stop
 
 int32_t LoadSong(const uint8_t* data, size_t length, bool loop);
+// Song n (a free one) from the bytes of a song file.
+void PutSong(int32_t n, std::vector<uint8_t> data, bool loop);
 void PlaySong(int32_t n);
 void StopSong();
 void UnloadSong(int32_t n);
@@ -110,6 +117,7 @@ void decode_fli_chunk(const uint8_t* chunk, size_t size, int32_t anim_width, int
 // Player state, one animation at a time.
 struct Fli {
     std::FILE* file;
+    std::string name;             // as the program gave it
     std::vector<uint8_t> buffer;  // the last piece read
     size_t piece;                 // its length
     int32_t frame;                // frames shown; stops one past the last
@@ -126,6 +134,15 @@ void add_fli_builtins();
 extern int32_t cdrom;  // 0: no player; nothing is ever played
 void Init_CD();
 void add_cd_builtins();
+
+// ---- save states -------------------------------------------------------------
+// Samples (their bytes), channels and where each plays, songs and the one
+// playing, the animation (its name and place in the file) and the CD. A
+// load checks everything before it changes anything and throws BadState.
+class StateOut;
+class StateIn;
+void save_media_state(StateOut& out);
+void load_media_state(StateIn& in);
 
 // Every family above.
 void add_media_builtins();

@@ -14,6 +14,7 @@
 namespace kor {
 
 Song cancion[max_songs];
+int32_t song_playing = -1;
 
 namespace {
 
@@ -36,34 +37,40 @@ int32_t LoadSong(const uint8_t* data, size_t length, bool loop) {
     int32_t n = 0;
     while (n < max_songs && !cancion[n].data.empty()) n++;
     if (n == max_songs) return -1;
-    Song& s = cancion[n];
     try {
-        s.data.assign(data, data + length);
+        PutSong(n, std::vector<uint8_t>(data, data + length), loop);
     } catch (const std::bad_alloc&) {
-        s.data.clear();
         return -1;
     }
+    return n;
+}
+
+void PutSong(int32_t n, std::vector<uint8_t> data, bool loop) {
+    if (n < 0 || n >= max_songs || !cancion[n].data.empty()) return;
+    Song& s = cancion[n];
+    s.data = std::move(data);
     s.loop = loop;
     s.stream = nullptr;
     s.music = open_music(s.data.data(), s.data.size(), &s.stream);
-    return n;
 }
 
 void PlaySong(int32_t n) {
     if (n < 0 || n >= max_songs || cancion[n].data.empty()) return;
     StopSong();
-    if (cancion[n].music) Mix_PlayMusic(cancion[n].music, cancion[n].loop ? -1 : 1);
+    if (cancion[n].music && Mix_PlayMusic(cancion[n].music, cancion[n].loop ? -1 : 1) == 0) song_playing = n;
 }
 
 void StopSong() {
     Mix_HaltMusic();
     MusicChannels = 0;
+    song_playing = -1;
 }
 
 void UnloadSong(int32_t n) {
     if (n < 0 || n >= max_songs || cancion[n].data.empty()) return;
     Song& s = cancion[n];
     if (s.music) Mix_FreeMusic(s.music);  // halts it first when it plays
+    if (song_playing == n) song_playing = -1;
     if (s.stream) SDL_RWclose(s.stream);
     s.music = nullptr;
     s.stream = nullptr;

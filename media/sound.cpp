@@ -81,23 +81,42 @@ int pcm2wav(const uint8_t* pcm, size_t n, std::vector<uint8_t>& wav) {
     return 0;
 }
 
+namespace {
+
+// A chunk from a sample's bytes: a sound file the mixer knows, else raw
+// PCM wrapped as a WAV. Null when neither loads.
+Mix_Chunk* sample_chunk(const std::vector<uint8_t>& bytes) {
+    if (Mix_Chunk* chunk = load_chunk(bytes.data(), bytes.size())) return chunk;
+    std::vector<uint8_t> wav;
+    int r = pcm2wav(bytes.data(), bytes.size(), wav);
+    if (r > 1) return nullptr;
+    return r == 1 ? load_chunk(bytes.data(), bytes.size()) : load_chunk(wav.data(), wav.size());
+}
+
+}  // namespace
+
 int32_t LoadSound(const uint8_t* data, size_t length, bool loop) {
     int32_t n = 0;
     while (n < max_sounds && sonido[n].in_use) n++;
     if (n == max_sounds) return -1;
-    Mix_Chunk* chunk = load_chunk(data, length);
-    if (!chunk) {
-        // Not a sound file the mixer knows: raw PCM, wrapped as a WAV.
-        std::vector<uint8_t> wav;
-        int r = pcm2wav(data, length, wav);
-        if (r > 1) return -1;
-        chunk = r == 1 ? load_chunk(data, length) : load_chunk(wav.data(), wav.size());
-        if (!chunk) return -1;
-    }
+    std::vector<uint8_t> source(data, data + length);
+    Mix_Chunk* chunk = sample_chunk(source);
+    if (!chunk) return -1;
     sonido[n].in_use = true;
     sonido[n].loop.store(loop ? 1 : 0, relaxed);
     sonido[n].chunk.store(chunk, relaxed);
+    sonido[n].source = std::move(source);
     return n;
+}
+
+void PutSound(int32_t n, std::vector<uint8_t> source, bool loop) {
+    if (n < 0 || n >= max_sounds || sonido[n].in_use) return;
+    // Bytes that loaded once load again; without a device the slot stays
+    // taken and silent.
+    sonido[n].in_use = true;
+    sonido[n].loop.store(loop ? 1 : 0, relaxed);
+    sonido[n].chunk.store(sample_chunk(source), relaxed);
+    sonido[n].source = std::move(source);
 }
 
 void UnloadSound(int32_t n) {
@@ -106,6 +125,7 @@ void UnloadSound(int32_t n) {
     if (Mix_Chunk* chunk = sonido[n].chunk.load(relaxed)) Mix_FreeChunk(chunk);
     sonido[n].chunk.store(nullptr, relaxed);
     sonido[n].loop.store(0, relaxed);
+    sonido[n].source = {};
     sonido[n].in_use = false;
 }
 

@@ -14,6 +14,9 @@
 
 namespace kor {
 
+class StateOut;
+class StateIn;
+
 // ---- records -----------------------------------------------------------------
 struct RegionRec;
 struct WallRec;
@@ -28,7 +31,7 @@ struct PicRec {
     int16_t CenterA, CenterB;
     int16_t Uses;   // times the pixels were (re)loaded
     int16_t Shift;  // log2 of Width for textures
-    uint8_t* Data;  // pixels, null until first drawn
+    uint8_t* Data;  // Width * max(Width, Height) pixels, null until first drawn
     int32_t File;   // FPG file number
 };
 
@@ -255,6 +258,8 @@ void load_world_bytes(const uint8_t* buffer, size_t size, int32_t fpg);
 void _vpe_fin();
 void vpe_fin();  // at shut-down
 void free_pixel_blocks();
+// The blocks holding the textures' and pictures' pixels, freed with the world.
+extern std::vector<std::unique_ptr<uint8_t[]>> pixel_blocks;
 
 // Sets a slot to the texture / picture (code, file); code 0 empties it.
 void TexAlloc(PicRec*& slot, int32_t code, int32_t file);
@@ -297,6 +302,14 @@ void SetActiveView(int32_t eye_height, ObjectRec* camera, int32_t width, int32_t
                    uint8_t* target, int32_t pitch);
 void SetViewDir(ViewRec* view, int32_t yaw, int32_t look);
 void VPE_Render();
+
+// ---- save states -------------------------------------------------------------------
+// The whole mode-8 state: the world's lists (pointers written as indexes),
+// its tables and flags, and the pixels the world took from its graphics.
+// A load checks everything it reads and throws BadState, leaving the
+// state it found untouched, on anything wrong.
+void save_mode8_state(StateOut& out);
+void load_mode8_state(StateIn& in);
 
 // ---- at start-up -------------------------------------------------------------------
 void reset_mode8();

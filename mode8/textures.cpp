@@ -20,9 +20,9 @@ PalRec Pal;
 int32_t VPE_fog;
 char vpe_message[128];
 
-namespace {
+std::vector<std::unique_ptr<uint8_t[]>> pixel_blocks;
 
-std::vector<std::unique_ptr<uint8_t[]>> pixel_blocks;  // freed with the world
+namespace {
 
 uint8_t* new_block(size_t bytes) {
     pixel_blocks.push_back(std::make_unique<uint8_t[]>(bytes));
@@ -145,7 +145,9 @@ void LoadPic(PicRec* pic) {
             pic->Height = static_cast<int16_t>(h);
             pic->Shift = shift;
             // Square, columns as rows; rows past the graphic's height stay 0.
-            pic->Data = new_block(static_cast<size_t>(w) * w);
+            // A record shared with a picture of the same code is read as
+            // Width x Height too: the block covers both.
+            pic->Data = new_block(static_cast<size_t>(w) * std::max(w, h));
             const uint8_t* src = graph_pixels(rec);
             for (int32_t y = 0; y < std::min(w, h); y++)
                 for (int32_t x = 0; x < w; x++) pic->Data[x * w + y] = src[y * w + x];
@@ -163,7 +165,8 @@ void LoadPic2(PicRec* pic) {
             int32_t w = graph_width(rec), h = graph_height(rec);
             pic->Width = static_cast<int16_t>(h);
             pic->Height = static_cast<int16_t>(w);
-            pic->Data = new_block(static_cast<size_t>(w) * h);
+            // Read as a Width x Width texture too when shared with one.
+            pic->Data = new_block(static_cast<size_t>(h) * std::max(w, h));
             const uint8_t* src = graph_pixels(rec);
             for (int32_t y = 0; y < h; y++)
                 for (int32_t x = 0; x < w; x++) pic->Data[x * h + y] = src[y * w + x];
