@@ -48,6 +48,13 @@ struct Saved {
     Fli flc;
 };
 
+// A 32-bit value that must lie in lo..hi.
+int32_t value(StateIn& in, int32_t lo, int32_t hi) {
+    int32_t v = in.i32();
+    if (v < lo || v > hi) throw BadState("media value out of range");
+    return v;
+}
+
 void save_channels(StateOut& out) {
     for (int ch = 0; ch < mix_channels; ch++) {
         const Channel& c = channels[ch];
@@ -79,11 +86,12 @@ void read_fli(StateIn& in, Saved& s) {
     s.flc.piece = s.flc.buffer.size();
     if (s.flc.piece < 16) throw BadState("animation piece too short");
     s.flc.buffer.push_back(0);
-    s.flc.frames = static_cast<int32_t>(in.range(0, 0xFFFF));
-    s.flc.frame = static_cast<int32_t>(in.range(0, s.flc.frames + 1));
-    s.flc.width = static_cast<int32_t>(in.range(0, 0xFFFF));
-    s.flc.height = static_cast<int32_t>(in.range(0, 0xFFFF));
-    s.flc.speed = static_cast<int32_t>(in.range(0, 0xFFFF * 14));
+    s.flc.frame = in.i32();
+    s.flc.frames = value(in, 0, 0xFFFF);
+    if (s.flc.frame < 0 || s.flc.frame > s.flc.frames + 1) throw BadState("animation frame out of range");
+    s.flc.width = value(in, 0, 0xFFFF);
+    s.flc.height = value(in, 0, 0xFFFF);
+    s.flc.speed = value(in, 0, 0xFFFF * 14);
 }
 
 // The animation opened again by its name at the saved place; one whose
@@ -182,7 +190,7 @@ void load_media_state(StateIn& in) {
         x.data = in.blob();
         if (x.data.empty()) throw BadState("song without bytes");
     }
-    s->playing = static_cast<int32_t>(in.range(-1, max_songs - 1));
+    s->playing = value(in, -1, max_songs - 1);
     if (s->playing >= 0 && !s->songs[s->playing].in_use) throw BadState("playing song not loaded");
     in.pod(s->position);
     if (!std::isfinite(s->position) || s->position > max_song_seconds) throw BadState("song position out of range");

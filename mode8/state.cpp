@@ -222,7 +222,8 @@ void load_wall_lists(StateIn& in, World& w) {
         if (k != -1 && (k < 0 || k >= w.walls.Number)) throw BadState("mode-8 wall index out of range");
         p = k == -1 ? nullptr : w.walls.Entry[k];
     }
-    w.num_wall_ptrs = static_cast<int32_t>(in.range(0, static_cast<int64_t>(n)));
+    w.num_wall_ptrs = in.i32();
+    if (w.num_wall_ptrs < 0 || static_cast<size_t>(w.num_wall_ptrs) > n) throw BadState("mode-8 wall table count out of range");
     for (RegionRec* r : w.regions.Entry) {
         int32_t at = in.i32();
         if (at == -1) {
