@@ -254,6 +254,8 @@ void save_wall_lists(StateOut& out, Saver& io) {
 void load_pixels(StateIn& in, World& w) {
     for (PicRec* p : w.pics.Entry) {
         p->Data = nullptr;
+        // The renderer shifts by it before it looks at it.
+        if (p->Shift < 0 || p->Shift > 11) throw BadState("mode-8 texture size out of range");
         if (!in.flag()) continue;
         if (p->Width <= 0 || p->Height <= 0) throw BadState("mode-8 pixels of an empty picture");
         std::vector<uint8_t> px = in.blob(pixel_bytes(*p));
