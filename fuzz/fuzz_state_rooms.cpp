@@ -17,6 +17,7 @@
 #include "core/stop.h"
 #include "fuzz/session.h"
 #include "lib/graphics.h"
+#include "lib/loaders.h"
 #include "media/media.h"
 #include "mode8/mode8.h"
 #include "render/video.h"
