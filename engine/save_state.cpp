@@ -57,6 +57,8 @@ constexpr Section sections[] = {
     {"REGS", save_regions_state, load_regions_state},
     {"SCRL", save_scroll_state, load_scroll_state},
     {"MOD7", save_mode7_state, load_mode7_state},
+    {"MOD8", save_mode8_state, load_mode8_state},
+    {"MEDI", save_media_state, load_media_state},
     {"FILE", save_files_state, load_files_state},
     {"KEYS", save_input_state, load_input_state, true},
     {"SCRP", save_input_script_state, load_input_script_state, true},
