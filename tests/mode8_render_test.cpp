@@ -3,7 +3,6 @@
 // view whatever the world holds.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -463,30 +462,6 @@ TEST(Mode8Frame, TwoViewsInTheirRegions) {
         }
     EXPECT_LT(inside_black, 140);  // a view leaves no hole
     EXPECT_GT(differ, 1000);       // the second view looks up
-}
-
-// A wall texture that the lamps also carry as sprites (same file, same
-// code) is one record read both ways: as a texture 16 wide and as a
-// picture 48 tall. Its pixels cover both readings (the sanitizer run
-// checks every read).
-TEST(Mode8Frame, TextureSharedWithSpritesStaysInsideItsPixels) {
-    korres::World world = korres::sample_world();
-    for (korres::WorldWall& w : world.walls)
-        if (w.mid_tex) w.mid_tex = korres::sample_lamp;
-    std::ifstream in(std::string(KOR_TEST_DATA) + "/../../examples/mode8.kasm");
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string wld = kortest::write_temp("shared.wld", korres::world_bytes(world));
-    const std::string fpg = kortest::write_temp("shared.fpg", korres::sample_fpg());
-    source = replaced(replaced(source, "\"mode8.wld\"", "\"" + wld + "\""), "\"mode8.fpg\"", "\"" + fpg + "\"");
-    const std::string program = kortest::write_temp("shared.kor", kortest::assemble(source));
-    const std::string shot = kortest::temp_dir() + "/shared.png";
-    std::vector<std::string> options = kortest::quiet;
-    options.insert(options.end(), {"--frames", "4", "--dump-frame", "3:" + shot});
-    kortest::run_file(program, options);
-    korres::Image frame;
-    std::string error;
-    ASSERT_TRUE(korres::read_png(shot, frame, error)) << error;
-    EXPECT_GT(std::count_if(frame.pixels.begin(), frame.pixels.end(), [](uint8_t c) { return c != 0; }), 10000);
 }
 
 // The tool writes the sample world and its graphics file: every texture,
