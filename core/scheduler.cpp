@@ -78,7 +78,7 @@ void load_saved_stacks(StateIn& in) {
         std::vector<uint8_t> bytes = in.blob(4 * static_cast<size_t>(pila_len));
         if (bytes.size() % 4) throw BadState("bad saved stack");
         st->values.resize(bytes.size() / 4);
-        std::memcpy(st->values.data(), bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(st->values.data(), bytes.data(), bytes.size());
         stacks[s] = std::move(st);
     }
     lowest_free = static_cast<int32_t>(in.range(1, max_saved_stacks + 1));

@@ -303,7 +303,7 @@ void load_input_script_state(StateIn& in) {
     std::vector<uint8_t> keys = in.blob(4 * 512);
     if (keys.size() % 4) throw BadState("bad held keys");
     held.resize(keys.size() / 4);
-    std::memcpy(held.data(), keys.data(), keys.size());
+    if (!keys.empty()) std::memcpy(held.data(), keys.data(), keys.size());
     in.pod(buttons);
     pointer_x = in.i32();
     pointer_y = in.i32();
