@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/mem.h"
+#include "lib/graphics.h"
+#include "lib/loaders.h"
 #include "mode8/mode8.h"
 #include "tests/harness.h"
 #include "tests/mode8_world.h"
@@ -296,6 +299,39 @@ TEST(Mode8Movement, LinkedPointsFollowAMovedPoint) {
     e.Link = &e;
     MovePoint(&d, 1, 1);
     EXPECT_LE(e.Y, Points.Number + 1);
+}
+
+// One graphic used as a wall texture and as a sprite (same file, same
+// code) is one record read both ways: drawn as a texture first, its pixels
+// must still hold the sprite's width x height reading (16 x 48 here, where
+// the texture alone needs 16 x 16). The sanitizer build checks every read.
+TEST(Mode8Textures, ATextureSharedWithASpriteHoldsTheSpritesReading) {
+    mem_alloc(4096);
+    std::vector<uint8_t> record(64 + 16 * 48);
+    int32_t width = 16, height = 48;
+    std::memcpy(record.data() + 52, &width, 4);
+    std::memcpy(record.data() + 56, &height, 4);
+    for (size_t k = 64; k < record.size(); k++) record[k] = static_cast<uint8_t>(k);
+    uint8_t** graphs = open_fpg_table(1);
+    ASSERT_NE(graphs, nullptr);
+    graphs[3] = record.data();
+    g[1].graphs = graphs;
+    reset_mode8();
+    num_fpg_aux = 1;
+    PicRec* texture = nullptr;
+    TexAlloc(texture, 3, 1);
+    ASSERT_NE(texture, nullptr);
+    LoadPic(texture);
+    PicRec* sprite = nullptr;
+    TexAlloc2(sprite, 3, 1);
+    ASSERT_EQ(sprite, texture);
+    LoadPic2(sprite);
+    uint32_t sum = 0;
+    for (int32_t k = 0; k < int32_t{sprite->Width} * sprite->Height; k++) sum += sprite->Data[k];
+    EXPECT_NE(sum, 0u);
+    g[1].graphs = nullptr;
+    free_fpg(1);
+    reset_mode8();
 }
 
 }  // namespace
