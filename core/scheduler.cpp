@@ -29,6 +29,12 @@ struct SavedStack {
 std::unique_ptr<SavedStack> stacks[max_saved_stacks + 1];  // slot 0 unused
 int32_t lowest_free = 1;
 
+// Word f of the record at r, wrapping like the interpreter: r may come from
+// a field the program wrote.
+inline int32_t field_at(int32_t r, int32_t f) {
+    return static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(f));
+}
+
 bool valid_slot(int32_t s) { return s >= 1 && s <= max_saved_stacks && stacks[s]; }
 
 // Records of the process area, walked in record order.
@@ -39,10 +45,11 @@ void for_each_record(F f) {
 int64_t record_count() { return (int64_t{id_end} - id_init) / iloc_len + 2; }
 
 // Gives back process p's saved stack, if it has one.
-void free_saved_stack(int32_t p) {
-    int32_t slot = M(p + _saved_stack);
-    M(p + _saved_stack) = 0;
-    if (!valid_slot(slot)) return;
+inline void free_saved_stack(int32_t p) {
+    int32_t& field = M(field_at(p, _saved_stack));
+    int32_t slot = field;
+    field = 0;
+    if (slot == 0 || !valid_slot(slot)) return;
     stacks[slot].reset();
     if (slot < lowest_free) lowest_free = slot;
 }
@@ -94,7 +101,7 @@ void guarda_pila(int32_t p, int32_t first, int32_t last) {
     int32_t slot = lowest_free;
     while (slot <= max_saved_stacks && stacks[slot]) slot++;
     if (slot > max_saved_stacks) {  // every slot is taken: the caller resumes empty
-        M(p + _saved_stack) = 0;
+        M(field_at(p, _saved_stack)) = 0;
         return;
     }
     auto s = std::make_unique<SavedStack>();
@@ -103,14 +110,14 @@ void guarda_pila(int32_t p, int32_t first, int32_t last) {
     for (int64_t k = first; k <= last; k++) s->values.push_back(P(static_cast<int32_t>(k)));
     stacks[slot] = std::move(s);
     lowest_free = slot + 1;
-    M(p + _saved_stack) = slot;
+    M(field_at(p, _saved_stack)) = slot;
 }
 
 void carga_pila(int32_t p) {
-    int32_t slot = M(p + _saved_stack);
+    int32_t slot = M(field_at(p, _saved_stack));
     if (!valid_slot(slot)) {
         sp = 0;
-        M(p + _saved_stack) = 0;
+        M(field_at(p, _saved_stack)) = 0;
         return;
     }
     SavedStack& s = *stacks[slot];
@@ -120,45 +127,54 @@ void carga_pila(int32_t p) {
 }
 
 void actualiza_pila(int32_t p, int32_t v) {
-    int32_t slot = M(p + _saved_stack);
+    int32_t slot = M(field_at(p, _saved_stack));
     if (valid_slot(slot) && !stacks[slot]->values.empty()) stacks[slot]->values.back() = v;
 }
 
 // ---- process records -------------------------------------------------------
 
 void elimina_proceso(int32_t p) {
+    // mem and its size stay put while records change: held in locals, they
+    // need not be loaded again after every store.
+    int32_t* const m = mem;
+    const uint32_t words = static_cast<uint32_t>(mem_words);
+    auto field = [m, words](int32_t r, int32_t f) -> int32_t& {
+        uint32_t i = static_cast<uint32_t>(r) + static_cast<uint32_t>(f);
+        if (i < words) [[likely]] return m[i];
+        return mem_slow(static_cast<int32_t>(i));
+    };
     sched_epoch++;
-    M(p + _status) = 0;
+    field(p, _status) = 0;
     free_saved_stack(p);
     procesos--;
-    int32_t father = M(p + _father);
+    int32_t father = field(p, _father);
     if (father) {
-        if (M(father + _son) == p) M(father + _son) = M(p + _older_sibling);
-        if (M(p + _call_depth) > 0 && M(father + _status) == 3) {
-            M(father + _executed) = 0;
-            M(father + _status) = 2;
+        if (field(father, _son) == p) field(father, _son) = field(p, _older_sibling);
+        if (field(p, _call_depth) > 0 && field(father, _status) == 3) {
+            field(father, _executed) = 0;
+            field(father, _status) = 2;
         }
     }
-    int32_t older = M(p + _older_sibling), younger = M(p + _younger_sibling);
-    if (older) M(older + _younger_sibling) = younger;
-    if (younger) M(younger + _older_sibling) = older;
+    int32_t older = field(p, _older_sibling), younger = field(p, _younger_sibling);
+    if (older) field(older, _younger_sibling) = younger;
+    if (younger) field(younger, _older_sibling) = older;
 
     // Orphans go to the root, in front of its own children. The walk is
     // bounded so that a damaged chain cannot hold the engine.
-    if (int32_t child = M(p + _son)) {
+    if (int32_t child = field(p, _son)) {
         int32_t oldest = child;
         for (int64_t n = record_count(); child && n > 0; n--) {
-            M(child + _father) = id_init;
-            M(child + _caller) = 0;
+            field(child, _father) = id_init;
+            field(child, _caller) = 0;
             oldest = child;
-            child = M(child + _older_sibling);
+            child = field(child, _older_sibling);
         }
-        int32_t root_son = M(id_init + _son);
-        M(oldest + _older_sibling) = root_son;
-        if (root_son) M(root_son + _younger_sibling) = oldest;
-        M(id_init + _son) = M(p + _son);
+        int32_t root_son = field(id_init, _son);
+        field(oldest, _older_sibling) = root_son;
+        if (root_son) field(root_son, _younger_sibling) = oldest;
+        field(id_init, _son) = field(p, _son);
     }
-    release_object(M(p + _object));
+    release_object(field(p, _object));
     while (id_end > id_start && M(id_end + _status) == 0) id_end -= iloc_len;
 }
 
@@ -236,7 +252,7 @@ namespace {
 
 void set_status(int32_t p, int32_t code) {
     if (code < 100) {
-        M(p + _status) = static_cast<int32_t>(static_cast<uint32_t>(code) + 1);
+        M(field_at(p, _status)) = static_cast<int32_t>(static_cast<uint32_t>(code) + 1);
         return;
     }
     // The whole family: p and every descendant, walked with a bound.
@@ -245,15 +261,15 @@ void set_status(int32_t p, int32_t code) {
     for (int64_t n = record_count() * 2; !todo.empty() && n > 0; n--) {
         int32_t q = todo.back();
         todo.pop_back();
-        M(q + _status) = status;
-        for (int32_t c = M(q + _son); c && n > 0; c = M(c + _older_sibling), n--) todo.push_back(c);
+        M(field_at(q, _status)) = status;
+        for (int32_t c = M(field_at(q, _son)); c && n > 0; c = M(field_at(c, _older_sibling)), n--) todo.push_back(c);
     }
 }
 
 void signal_() {
     int32_t target = arg(2, 0), code = arg(2, 1);
-    if ((target & 1) && target >= id_init && target <= id_end && M(target + _id) == target) {
-        if (M(target + _status) == 0) {
+    if ((target & 1) && target >= id_init && target <= id_end && M(field_at(target, _id)) == target) {
+        if (M(field_at(target, _status)) == 0) {
             ret(2, 0);
             return;
         }
@@ -270,24 +286,24 @@ void signal_() {
 void get_id() {
     int32_t type = arg(1, 0);
     int32_t negated = static_cast<int32_t>(0u - static_cast<uint32_t>(type));
-    int32_t cursor = M(id + _scan_cursor);
-    if (cursor == 0 || M(id + _scan_type) != negated) {
+    int32_t cursor = M(field_at(id, _scan_cursor));
+    if (cursor == 0 || M(field_at(id, _scan_type)) != negated) {
         cursor = id_init;
-        M(id + _scan_type) = negated;
+        M(field_at(id, _scan_type)) = negated;
     }
     if (cursor < id_init) cursor = id_init;  // a damaged cursor starts over
     ret(1, 0);
     if (cursor > id_end) return;
     for (int64_t r = cursor; r <= id_end; r += iloc_len) {
         int32_t q = static_cast<int32_t>(r);
-        int32_t status = M(q + _status);
-        if (q != id && (status == 2 || status == 4) && M(q + _process_type) == type) {
+        int32_t status = M(field_at(q, _status));
+        if (q != id && (status == 2 || status == 4) && M(field_at(q, _process_type)) == type) {
             pila[sp] = q;
-            M(id + _scan_cursor) = q + iloc_len;
+            M(field_at(id, _scan_cursor)) = q + iloc_len;
             return;
         }
     }
-    M(id + _scan_cursor) = id_end + iloc_len;
+    M(field_at(id, _scan_cursor)) = id_end + iloc_len;
 }
 
 void let_me_alone() {

@@ -63,6 +63,9 @@ constexpr int64_t call_cost = 16;
 
 namespace {
 int32_t pila_sink;
+// Limits of the running code (see nucleo_exec). Kept in memory, not in
+// the loop's registers: one compare with a memory operand costs as little.
+uint32_t code_limit, fuse_limit;
 }
 
 int32_t& P(int32_t i) {
@@ -252,7 +255,7 @@ inline uint32_t small_param(int32_t v, bool half) {
 
 // First free record for a new process: the first with status 0 from
 // id_start, or the one after id_end, which must fit in the program memory.
-int32_t new_slot(bool packed) {
+[[gnu::always_inline]] inline int32_t new_slot(bool packed) {
     int64_t slot = id_end + int64_t{iloc_len};
     if (!packed) {
         for (int64_t r = id_start; r <= id_end; r += iloc_len)
@@ -269,7 +272,7 @@ int32_t new_slot(bool packed) {
 }
 
 // Copies n words inside mem (a record from the template or another record).
-void copy_words(int32_t dst, int32_t src, int32_t n) {
+[[gnu::always_inline]] inline void copy_words(int32_t dst, int32_t src, int32_t n) {
     auto inside = [](int64_t at, int64_t len) { return at >= 0 && at + len <= mem_words; };
     if (n > 0 && inside(dst, n) && inside(src, n)) {
         std::memmove(mem + dst, mem + src, static_cast<size_t>(n) * 4);
@@ -336,10 +339,10 @@ void nucleo_exec() {
     const uint32_t area_lo = static_cast<uint32_t>(id_init);
     const uint32_t area_len = static_cast<uint32_t>(imem_max) - area_lo;
     // Operands ip+1..ip+4 of an instruction at an ip below this are inside mem.
-    const uint32_t code_limit = words - 8;
+    code_limit = words - 8;
     // Every instruction of a shape that starts below this starts below
     // code_limit; 0 runs every instruction on its own.
-    const uint32_t fuse_limit = vm_fusion ? code_limit - 6 : 0;
+    fuse_limit = vm_fusion ? code_limit - 6 : 0;
     uint8_t* const hints = shape_hints();
 
 #define MEM(i) (static_cast<uint32_t>(i) < words ? lmem[static_cast<uint32_t>(i)] : mem_slow(i))
@@ -363,7 +366,7 @@ void nucleo_exec() {
 #define N (stk[lsp - 1])
 #define NN (stk[lsp - 2])
 #define BIN(expr) { N = (expr); lsp--; lip++; NEXT(); }
-#define FIELD(f) MEM(lid + (f))
+#define FIELD(f) MEM(add32(lid, (f)))
 // Stores that may change which process runs next tell the scheduler.
 #define STORE(a)                                                               \
     do {                                                                       \
@@ -609,14 +612,14 @@ op_26: {  // call a block as a new process
     // most one record.
     int32_t public_len = std::clamp(mem[h_public_len], 0, iloc_len);
     copy_words(slot, iloc, public_len);
-    MEM(slot + _id) = slot;
+    MEM(add32(slot, _id)) = slot;
     int32_t sibling = FIELD(_son);
-    MEM(slot + _older_sibling) = sibling;
-    if (sibling) MEM(sibling + _younger_sibling) = slot;
+    MEM(add32(slot, _older_sibling)) = sibling;
+    if (sibling) MEM(add32(sibling, _younger_sibling)) = slot;
     FIELD(_son) = slot;
-    MEM(slot + _caller) = lid;
-    MEM(slot + _father) = lid;
-    if (MEM(block + 2) == 0) MEM(slot + _call_depth) = add32(FIELD(_call_depth), 1);
+    MEM(add32(slot, _caller)) = lid;
+    MEM(add32(slot, _father)) = lid;
+    if (MEM(add32(block, 2)) == 0) MEM(add32(slot, _call_depth)) = add32(FIELD(_call_depth), 1);
     lid = slot;
     NEXT();
 }
@@ -634,11 +637,11 @@ op_53: {  // end of the process; 53 returns a value
     elimina_proceso(self);
     RELOAD();
     if (caller & 1) {
-        lip = MEM(caller + _resume_ip);
+        lip = MEM(add32(caller, _resume_ip));
         NEXT();
     }
-    if (with_value && caller != 0) actualiza_pila(caller - 1, value);
-    MEM(ide + _executed) = 1;
+    if (with_value && caller != 0) actualiza_pila(sub32(caller, 1), value);
+    MEM(add32(ide, _executed)) = 1;
     SYNC();
     return;
 }
@@ -659,33 +662,33 @@ op_55: {  // frame point; 55 with a percentage
     for (;;) {
         if (static_cast<uint32_t>(lsp) >= static_cast<uint32_t>(pila_len)) goto bad_state;
         int32_t p = lid;
-        MEM(p + _scan_cursor) = 0;
-        MEM(p + _scan_type) = 0;
+        MEM(add32(p, _scan_cursor)) = 0;
+        MEM(add32(p, _scan_type)) = 0;
         stk[lsp] = p;
-        int32_t k = MEM(p + _caller);
+        int32_t k = MEM(add32(p, _caller));
         lid = k;
         if (!(k & 1)) {
-            if (!percent) MEM(ide + _executed) = 1;
+            if (!percent) MEM(add32(ide, _executed)) = 1;
             SYNC();
             return;
         }
-        lip = MEM(k + _resume_ip);
+        lip = MEM(add32(k, _resume_ip));
         sched_epoch++;  // p or k changes state
-        if (MEM(p + _call_depth) > 0) {
+        if (MEM(add32(p, _call_depth)) > 0) {
             // A function in a frame point suspends its caller too. The
             // function has had its turn: picked again in this frame, a
             // function framing in a loop would never let the frame end.
-            if (!percent) MEM(p + _executed) = 1;
-            MEM(p + _caller) = k + 1;
+            if (!percent) MEM(add32(p, _executed)) = 1;
+            MEM(add32(p, _caller)) = add32(k, 1);
             int32_t slot = lsp;
-            lsp = sub32(MEM(k + _param_base), MEM(k + _param_count));
+            lsp = sub32(MEM(add32(k, _param_base)), MEM(add32(k, _param_count)));
             SYNC();
             guarda_pila(k, lsp, slot);
-            MEM(k + _status) = 3;
+            MEM(add32(k, _status)) = 3;
             continue;
         }
-        MEM(p + _caller) = 0;
-        if (!percent) MEM(p + _executed) = 1;
+        MEM(add32(p, _caller)) = 0;
+        if (!percent) MEM(add32(p, _executed)) = 1;
         NEXT();
     }
 }
@@ -755,16 +758,16 @@ op_54: {  // clone: the copy continues after this instruction
     id2 = lid;
     int32_t slot = new_slot(false);
     copy_words(slot, lid, iloc_len);
-    MEM(slot + _id) = slot;
-    MEM(slot + _resume_ip) = lip + 2;
-    MEM(slot + _caller) = 0;
+    MEM(add32(slot, _id)) = slot;
+    MEM(add32(slot, _resume_ip)) = lip + 2;
+    MEM(add32(slot, _caller)) = 0;
     int32_t sibling = FIELD(_son);
-    MEM(slot + _older_sibling) = sibling;
-    if (sibling) MEM(sibling + _younger_sibling) = slot;
-    MEM(slot + _younger_sibling) = 0;
-    MEM(slot + _son) = 0;
+    MEM(add32(slot, _older_sibling)) = sibling;
+    if (sibling) MEM(add32(sibling, _younger_sibling)) = slot;
+    MEM(add32(slot, _younger_sibling)) = 0;
+    MEM(add32(slot, _son)) = 0;
     FIELD(_son) = slot;
-    MEM(slot + _father) = lid;
+    MEM(add32(slot, _father)) = lid;
     lip = A;
     NEXT();
 }

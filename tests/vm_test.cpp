@@ -221,4 +221,25 @@ TEST(Vm, BadStateStopsTheRun) {
     }
 }
 
+// Link fields written with values at the ends of the number range: the
+// addresses made from them wrap instead of overflowing, and the run ends
+// (a bad address or the spent budget) without leaving the storage.
+TEST(Vm, RecordLinksAtTheEndsOfTheRangeWrap) {
+    const char* bodies[] = {
+        "leal caller\n push 0x7fffffff\n asipop\n ret",                   // resumes at caller + 7
+        "leal caller\n push 0x7fffffff\n asipop\n frame\n ret",          // a frame point resumes there too
+        "leal caller\n push 0x80000000\n asipop\n push 5\n retv",        // even caller: its saved stack
+        "leal son\n push 0x7fffffff\n asipop\n call f\n ret",             // the older sibling's link
+        "call 0x7fffffff\n ret",                                           // the block's third word
+    };
+    for (const char* body : bodies) {
+        std::string src = "program main\n npar 0\n " + std::string(body) +
+                          "\nfunction f\n npar 0\n ret\n";
+        kor::jump_budget = 1000;
+        int status = kortest::run_source(src, 3);
+        kor::jump_budget = INT64_MAX;
+        EXPECT_TRUE(status == 0 || status == 26) << body << ": status " << status;
+    }
+}
+
 }  // namespace
