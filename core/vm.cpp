@@ -41,6 +41,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/builtins.h"
 #include "core/stop.h"
@@ -134,6 +135,22 @@ inline bool is_binary(uint32_t op) {
     constexpr uint64_t ops = 0x1FFF8 | uint64_t{3} << 36;  // 3..16, 36, 37
     return op < 64 && (ops >> op & 1);
 }
+// The binary operators with handlers of their own, in this order; the
+// others share one more.
+constexpr int binop_count = 9;
+inline int binop_index(uint32_t op) {
+    switch (op) {
+    case OP_ADD: return 0;
+    case OP_SUB: return 1;
+    case OP_MUL: return 2;
+    case OP_AND: return 3;
+    case OP_OR: return 4;
+    case OP_XOR: return 5;
+    case OP_SHR: return 6;
+    case OP_SHL: return 7;
+    default: return 8;
+    }
+}
 inline bool is_compound(uint32_t op) { return op - OP_ADDASI <= uint32_t{OP_SHLASI - OP_ADDASI}; }
 inline bool is_unary(uint32_t op) {
     return op == OP_PTR || op == OP_ADDC || op == OP_LDO || op == OP_MULC || op == OP_SUBC ||
@@ -176,10 +193,12 @@ enum Shape : uint8_t {
     shape_test,                      // value, compare, jpf: + kind * 6 + comparison
     shape_opasi = shape_test + 18,   // value, op-assign: + kind * 3 + (add, sub, other)
     shape_assign2 = shape_opasi + 9, // value, asipop: + kind
-    shape_binary2 = shape_assign2 + 3, // value, binary operator: + kind
-    shape_test1 = shape_binary2 + 3, // compare, jpf: + comparison
+    shape_binary2 = shape_assign2 + 3, // value, binary operator: + kind * binop_count + operator
+    shape_unary2 = shape_binary2 + 3 * binop_count, // value, ptr/addc/...: + kind
+    shape_test1 = shape_unary2 + 3,  // compare, jpf: + comparison
     shape_step = shape_test1 + 6,    // inc, postinc, dec, postdec
-    shape_binary, shape_unary, shape_compound, shape_assign,
+    shape_binary,                    // binary operator: + operator
+    shape_unary = shape_binary + binop_count, shape_compound, shape_assign,
     shape_count
 };
 
@@ -196,12 +215,13 @@ uint8_t shape_at(const int32_t* m, uint32_t at, uint32_t limit) {
         if (is_compound(w4))
             return shape_opasi + kind * 3 + (w4 == OP_ADDASI ? 0 : w4 == OP_SUBASI ? 1 : 2);
         if (w4 == OP_ASIPOP) return shape_assign2 + kind;
-        if (is_binary(w4)) return shape_binary2 + kind;
+        if (is_binary(w4)) return shape_binary2 + kind * binop_count + binop_index(w4);
+        if (is_unary(w4)) return shape_unary2 + kind;
         return shape_none;
     }
     if (comparison(w2) && w3 == OP_JPF) return shape_test1 + (w2 - OP_EQ);
     if (w2 - OP_INC <= uint32_t{OP_POSTDEC - OP_INC}) return shape_step;
-    if (is_binary(w2)) return shape_binary;
+    if (is_binary(w2)) return shape_binary + binop_index(w2);
     if (is_unary(w2)) return shape_unary;
     if (is_compound(w2)) return shape_compound;
     if (w2 == OP_ASIPOP) return shape_assign;
@@ -310,6 +330,14 @@ void nucleo_exec() {
     X(__VA_ARGS__, LT, <) X(__VA_ARGS__, LE, <=) X(__VA_ARGS__, GE, >=)
 #define TEST_LABEL(K1, K2, CMP, REL) &&test_##K1##K2##_##CMP,
 #define TEST1_LABEL(K1, CMP, REL) &&test1_##K1##_##CMP,
+#define FOR_BINOPS(X, ...)                                                      \
+    X(__VA_ARGS__, ADD, add32(a, b)) X(__VA_ARGS__, SUB, sub32(a, b))           \
+    X(__VA_ARGS__, MUL, mul32(a, b)) X(__VA_ARGS__, AND, a & b)                 \
+    X(__VA_ARGS__, OR, a | b) X(__VA_ARGS__, XOR, a ^ b)                        \
+    X(__VA_ARGS__, SHR, shr32(a, b)) X(__VA_ARGS__, SHL, shl32(a, b))
+#define BINARY2_LABEL(K1, K2, NAME, EXPR) &&binary2_##K1##K2##_##NAME,
+#define BINARY2_LABELS(K1, K2) FOR_BINOPS(BINARY2_LABEL, K1, K2) &&binary2_##K1##K2##_ANY,
+#define BINARY_LABEL(K1, NAME, EXPR) &&binary_##K1##_##NAME,
 #define SHAPE_TABLE(K1)                                                              \
     {                                                                                \
         &&decode_##K1, &&alone_##K1,                                                 \
@@ -318,14 +346,17 @@ void nucleo_exec() {
         &&opasi_##K1##Pushl##_ADD, &&opasi_##K1##Pushl##_SUB, &&opasi_##K1##Pushl##_ANY,               \
         &&opasi_##K1##Pushg##_ADD, &&opasi_##K1##Pushg##_SUB, &&opasi_##K1##Pushg##_ANY,               \
         &&assign2_##K1##Push, &&assign2_##K1##Pushl, &&assign2_##K1##Pushg,          \
-        &&binary2_##K1##Push, &&binary2_##K1##Pushl, &&binary2_##K1##Pushg,          \
+        BINARY2_LABELS(K1, Push) BINARY2_LABELS(K1, Pushl) BINARY2_LABELS(K1, Pushg)  \
+        &&unary2_##K1##Push, &&unary2_##K1##Pushl, &&unary2_##K1##Pushg,             \
         FOR_CMPS(TEST1_LABEL, K1)                                                    \
-        &&step_##K1, &&binary_##K1, &&unary_##K1, &&compound_##K1, &&assign_##K1,    \
+        &&step_##K1, FOR_BINOPS(BINARY_LABEL, K1) &&binary_##K1##_ANY,                \
+        &&unary_##K1, &&compound_##K1, &&assign_##K1,                                \
     }
-    static void* const shapes_Push[shape_count] = SHAPE_TABLE(Push);
-    static void* const shapes_Pushl[shape_count] = SHAPE_TABLE(Pushl);
-    static void* const shapes_Pushg[shape_count] = SHAPE_TABLE(Pushg);
-    static void* const shapes_Leal[shape_count] = SHAPE_TABLE(Leal);
+    static void* const shapes_Push[] = SHAPE_TABLE(Push);
+    static void* const shapes_Pushl[] = SHAPE_TABLE(Pushl);
+    static void* const shapes_Pushg[] = SHAPE_TABLE(Pushg);
+    static void* const shapes_Leal[] = SHAPE_TABLE(Leal);
+    static_assert(std::size(shapes_Push) == shape_count && std::size(shapes_Leal) == shape_count);
 
     // The registers and the storage live in locals: stores into mem or pila
     // cannot change them, so the compiler keeps them in machine registers.
@@ -451,15 +482,49 @@ void nucleo_exec() {
         lip += 5;                                                               \
         NEXT_SP_OK();                                                           \
     }
-// value, value, binary operator
+// value, value, binary operator: one handler per common operator, one
+// for the others
+#define SHAPE_BINARY2_OP(K1, K2, NAME, EXPR)                                    \
+    binary2_##K1##K2##_##NAME: {                                                \
+        ROOM(K1, lmem[lip + 2] == OPC_##K2 && lmem[lip + 4] == OP_##NAME);      \
+        int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
+        stk[++lsp] = (EXPR);                                                    \
+        stk[lsp + 1] = b;                                                       \
+        lip += 5;                                                               \
+        NEXT_SP_OK();                                                           \
+    }
 #define SHAPE_BINARY2(K1, K2)                                                   \
-    binary2_##K1##K2: {                                                         \
+    FOR_BINOPS(SHAPE_BINARY2_OP, K1, K2)                                        \
+    binary2_##K1##K2##_ANY: {                                                   \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 4]);                     \
         ROOM(K1, lmem[lip + 2] == OPC_##K2 && is_binary(op));                   \
         int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
         stk[++lsp] = binary(op, a, b);                                          \
         stk[lsp + 1] = b;                                                       \
         lip += 5;                                                               \
+        NEXT_SP_OK();                                                           \
+    }
+// value, value, then an instruction on the top only
+#define SHAPE_UNARY2(K1, K2)                                                    \
+    unary2_##K1##K2: {                                                          \
+        uint32_t op = static_cast<uint32_t>(lmem[lip + 4]);                     \
+        ROOM(K1, lmem[lip + 2] == OPC_##K2 && is_unary(op));                    \
+        int32_t a = VAL_##K1(A), b = VAL_##K2(lmem[lip + 3]);                   \
+        stk[lsp + 1] = a;                                                       \
+        stk[lsp + 2] = unary(op, b, lmem[lip + 5]);                             \
+        lsp += 2;                                                               \
+        lip += op == OP_PTR ? 5 : 6;                                            \
+        NEXT_SP_OK();                                                           \
+    }
+// value, binary operator
+#define SHAPE_BINARY_OP(K1, NAME, EXPR)                                         \
+    binary_##K1##_##NAME: {                                                     \
+        ROOM(K1, lmem[lip + 2] == OP_##NAME);                                   \
+        int32_t b = VAL_##K1(A);                                                \
+        stk[lsp + 1] = b;                                                       \
+        int32_t a = T;                                                          \
+        T = (EXPR);                                                             \
+        lip += 3;                                                               \
         NEXT_SP_OK();                                                           \
     }
 // value, compare, jpf
@@ -481,7 +546,9 @@ void nucleo_exec() {
     SHAPE_OPASI(K1, Push) SHAPE_OPASI(K1, Pushl) SHAPE_OPASI(K1, Pushg)         \
     SHAPE_ASSIGN2(K1, Push) SHAPE_ASSIGN2(K1, Pushl) SHAPE_ASSIGN2(K1, Pushg)   \
     SHAPE_BINARY2(K1, Push) SHAPE_BINARY2(K1, Pushl) SHAPE_BINARY2(K1, Pushg)   \
+    SHAPE_UNARY2(K1, Push) SHAPE_UNARY2(K1, Pushl) SHAPE_UNARY2(K1, Pushg)      \
     FOR_CMPS(SHAPE_TEST1, K1)                                                   \
+    FOR_BINOPS(SHAPE_BINARY_OP, K1)                                             \
     step_##K1: { /* address, inc/dec [, pop [, jmp]]: read after the store */   \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
         ROOM(K1, op - OP_INC <= uint32_t{OP_POSTDEC - OP_INC});                 \
@@ -499,7 +566,7 @@ void nucleo_exec() {
         }                                                                       \
         NEXT_SP_OK();                                                           \
     }                                                                           \
-    binary_##K1: { /* value, binary operator */                                 \
+    binary_##K1##_ANY: { /* value, any other binary operator */                 \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
         ROOM(K1, is_binary(op));                                                \
         int32_t v = VAL_##K1(A);                                                \
@@ -738,7 +805,21 @@ op_38: { STORE(T); int32_t& w = MEM(T); w = add32(w, 1); T = w; lip++; NEXT(); }
 op_39: { STORE(T); int32_t& w = MEM(T); T = w; w = add32(w, 1); lip++; NEXT(); }
 op_40: { STORE(T); int32_t& w = MEM(T); w = sub32(w, 1); T = w; lip++; NEXT(); }
 op_41: { STORE(T); int32_t& w = MEM(T); T = w; w = sub32(w, 1); lip++; NEXT(); }
-#define COMPOUND(expr) { STORE(N); int32_t& w = MEM(N); w = (expr); N = w; lsp--; lip++; NEXT(); }
+// The pop after it (a statement) runs in the same step.
+#define COMPOUND(expr)                                                                   \
+    {                                                                                    \
+        STORE(N);                                                                        \
+        int32_t& w = MEM(N);                                                             \
+        w = (expr);                                                                      \
+        N = w;                                                                           \
+        lsp--;                                                                           \
+        lip++;                                                                           \
+        if (static_cast<uint32_t>(lip) < fuse_limit && lmem[lip] == OP_POP && lsp >= 0) { \
+            lsp--;                                                                       \
+            lip++;                                                                       \
+        }                                                                                \
+        NEXT();                                                                          \
+    }
 op_42: COMPOUND(add32(w, T))
 op_43: COMPOUND(sub32(w, T))
 op_44: COMPOUND(mul32(w, T))
@@ -935,6 +1016,13 @@ bad_state:
 #undef SHAPE_OPASI_ONE
 #undef SHAPE_ASSIGN2
 #undef SHAPE_BINARY2
+#undef SHAPE_BINARY2_OP
+#undef SHAPE_UNARY2
+#undef SHAPE_BINARY_OP
+#undef FOR_BINOPS
+#undef BINARY2_LABEL
+#undef BINARY2_LABELS
+#undef BINARY_LABEL
 #undef NEXT_SP_OK
 #undef SHAPE_TEST1
 #undef SHAPES_OF

@@ -237,6 +237,76 @@ TEST(VmFusion, StepsAndUnaryInstructions) {
     check_fragments(cases);
 }
 
+// Two values, then an instruction on the top only: each first value
+// (leal too, its address staying below), each second value, each such
+// instruction (ptr has no operand word). ptr and ldo read through g, whose
+// next word is h.
+TEST(VmFusion, ValueValueUnary) {
+    struct Unary {
+        const char* code;
+        int32_t (*f)(int32_t);
+    };
+    const Unary arithmetic_unaries[] = {
+        {"addc -9", [](int32_t v) { return v - 9; }},
+        {"mulc 0x40000000", [](int32_t v) { return wrap(int64_t{v} * 0x40000000); }},
+        {"subc 0x7fffffff", [](int32_t v) { return wrap(int64_t{v} - 0x7fffffff); }},
+        {"divc -2", [](int32_t v) { return v / -2; }},
+    };
+    const Value pointers[] = {{"push g", 0}, {"pushg pt", 0}, {"pushl ly", 0}};
+    const Value loads[] = {{"ptr", 7}, {"ldo 1", 100}};
+    const std::string set_pointers = " push pt\n push g\n asipop\n leal ly\n push g\n asipop\n";
+    std::vector<Fragment> cases;
+    for (const Value& a : values) {
+        for (const Value& b : values)
+            for (const Unary& u : arithmetic_unaries)
+                cases.push_back({std::string(" push r+K\n ") + a.code + "\n " + b.code + "\n " + u.code +
+                                     "\n add\n asipop",
+                                 wrap(int64_t{a.value} + u.f(b.value))});
+        for (const Value& b : pointers)
+            for (const Value& load : loads)
+                cases.push_back({set_pointers + " push r+K\n " + a.code + "\n " + b.code + "\n " + load.code +
+                                     "\n add\n asipop",
+                                 a.value + load.value});
+    }
+    // leal first: the result is stored into the local
+    for (const Value& b : values)
+        for (const Unary& u : arithmetic_unaries)
+            cases.push_back({std::string(" leal ly\n ") + b.code + "\n " + u.code +
+                                 "\n asipop\n push r+K\n pushl ly\n asipop",
+                             u.f(b.value)});
+    for (const Value& b : pointers)
+        for (const Value& load : loads)
+            cases.push_back({set_pointers + " leal ly\n " + b.code + "\n " + load.code +
+                                 "\n asipop\n push r+K\n pushl ly\n asipop",
+                             load.value});
+    check_fragments(cases);
+}
+
+// A plain op-assign (its address and value not two value instructions)
+// takes the pop after it in the same step: every operator, with and
+// without a pop, and a pop its own store turns into nop.
+TEST(VmFusion, PlainAssignmentsWithOperatorsThenPop) {
+    const char* names[] = {"addasi", "subasi", "mulasi", "divasi", "modasi",
+                           "andasi", "orasi", "xorasi", "shrasi", "shlasi"};
+    const char* ops[] = {"add", "sub", "mul", "div", "mod", "and", "or", "xor", "shr", "shl"};
+    std::vector<Fragment> cases;
+    for (int k = 0; k < 10; k++) {
+        int32_t want = 0;
+        for (const Op& op : arithmetic)
+            if (op.name == std::string(ops[k])) want = op.f(100, 6);
+        cases.push_back({std::string(" push h\n push 100\n asipop\n push h\n push 3\n push 3\n add\n ") + names[k] +
+                             "\n pop\n push r+K\n pushg h\n asipop",
+                         want});
+        cases.push_back({std::string(" push h\n push 100\n asipop\n push r+K\n push h\n push 3\n push 3\n add\n ") +
+                             names[k] + "\n asipop",
+                         want});
+    }
+    cases.push_back({" push r+K\n push p_K\n push -29\n addc 1\n addasi\np_K:\n pop\n push 1\n add\n asipop", 1});
+    check_fragments(cases);
+    // At an empty stack the pop finds nothing to take: the run stops there.
+    EXPECT_EQ(run_both(std::string(prelude) + start + " addasi\n pop\n ret\n"), 26);
+}
+
 TEST(VmFusion, AccessOutsideTheStorageInsideShapes) {
     check_fragments({
         {" push r+K\n pushg 0x7ffffff0\n push 1\n add\n asipop", 1},
