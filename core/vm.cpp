@@ -66,7 +66,9 @@ namespace {
 int32_t pila_sink;
 // Limits of the running code (see nucleo_exec). Kept in memory, not in
 // the loop's registers: one compare with a memory operand costs as little.
-uint32_t code_limit, fuse_limit;
+uint32_t words, code_limit, fuse_limit;
+// Where process records may lie, for the stores that tell the scheduler.
+uint32_t area_lo, area_len;
 }
 
 int32_t& P(int32_t i) {
@@ -172,8 +174,9 @@ inline int32_t unary(uint32_t op, int32_t v, int32_t k) {
 // A store into field k of the running process that leaves the turn order
 // as it was (see note_record_store).
 inline bool quiet_field(int32_t k) {
-    return static_cast<uint32_t>(k) < static_cast<uint32_t>(iloc_len) && k != _status &&
-           k != _executed && k != _priority;
+    constexpr uint32_t noisy = 1u << _status | 1u << _executed | 1u << _priority;
+    uint32_t u = static_cast<uint32_t>(k);
+    return u < static_cast<uint32_t>(iloc_len) && (u >= 32 || !(noisy >> u & 1));
 }
 
 // Two words in a row, as one compare.
@@ -196,8 +199,8 @@ enum Shape : uint8_t {
     shape_binary2 = shape_assign2 + 3, // value, binary operator: + kind * binop_count + operator
     shape_unary2 = shape_binary2 + 3 * binop_count, // value, ptr/addc/...: + kind
     shape_test1 = shape_unary2 + 3,  // compare, jpf: + comparison
-    shape_step = shape_test1 + 6,    // inc, postinc, dec, postdec
-    shape_binary,                    // binary operator: + operator
+    shape_step = shape_test1 + 6,    // inc, postinc, dec, postdec: + which
+    shape_binary = shape_step + 4,   // binary operator: + operator
     shape_unary = shape_binary + binop_count, shape_compound, shape_assign,
     shape_count
 };
@@ -220,7 +223,7 @@ uint8_t shape_at(const int32_t* m, uint32_t at, uint32_t limit) {
         return shape_none;
     }
     if (comparison(w2) && w3 == OP_JPF) return shape_test1 + (w2 - OP_EQ);
-    if (w2 - OP_INC <= uint32_t{OP_POSTDEC - OP_INC}) return shape_step;
+    if (w2 - OP_INC <= uint32_t{OP_POSTDEC - OP_INC}) return shape_step + (w2 - OP_INC);
     if (is_binary(w2)) return shape_binary + binop_index(w2);
     if (is_unary(w2)) return shape_unary;
     if (is_compound(w2)) return shape_compound;
@@ -349,7 +352,8 @@ void nucleo_exec() {
         BINARY2_LABELS(K1, Push) BINARY2_LABELS(K1, Pushl) BINARY2_LABELS(K1, Pushg)  \
         &&unary2_##K1##Push, &&unary2_##K1##Pushl, &&unary2_##K1##Pushg,             \
         FOR_CMPS(TEST1_LABEL, K1)                                                    \
-        &&step_##K1, FOR_BINOPS(BINARY_LABEL, K1) &&binary_##K1##_ANY,                \
+        &&step_##K1##_INC, &&step_##K1##_POSTINC, &&step_##K1##_DEC, &&step_##K1##_POSTDEC, \
+        FOR_BINOPS(BINARY_LABEL, K1) &&binary_##K1##_ANY,                            \
         &&unary_##K1, &&compound_##K1, &&assign_##K1,                                \
     }
     static void* const shapes_Push[] = SHAPE_TABLE(Push);
@@ -365,10 +369,9 @@ void nucleo_exec() {
     int32_t lid = id;
     int32_t* const lmem = mem;
     int32_t* const stk = pila;
-    const uint32_t words = static_cast<uint32_t>(mem_words);
-    // Where process records may lie, for the stores that tell the scheduler.
-    const uint32_t area_lo = static_cast<uint32_t>(id_init);
-    const uint32_t area_len = static_cast<uint32_t>(imem_max) - area_lo;
+    words = static_cast<uint32_t>(mem_words);
+    area_lo = static_cast<uint32_t>(id_init);
+    area_len = static_cast<uint32_t>(imem_max) - area_lo;
     // Operands ip+1..ip+4 of an instruction at an ip below this are inside mem.
     code_limit = words - 8;
     // Every instruction of a shape that starts below this starts below
@@ -435,7 +438,12 @@ void nucleo_exec() {
 #define ROOM(K1, words_ok)                                                      \
     if (!(words_ok)) goto decode_##K1;                                          \
     if (lsp >= pila_len - 2) goto alone_##K1
-// value, value, compare, jpf
+// A jmp after a test that held (the loop's way back) runs in the same step.
+#define JMP_AFTER_TEST()                                                        \
+    do {                                                                        \
+        if (static_cast<uint32_t>(lip) < code_limit && lmem[lip] == OP_JMP) JUMP(A); \
+    } while (0)
+// value, value, compare, jpf [, jmp]
 #define SHAPE_TEST(K1, K2, CMP, REL)                                            \
     test_##K1##K2##_##CMP: {                                                    \
         ROOM(K1, lmem[lip + 2] == OPC_##K2 && pair_at(lmem + lip + 4, OP_##CMP, OP_JPF)); \
@@ -444,8 +452,12 @@ void nucleo_exec() {
         stk[lsp + 1] = r;                                                       \
         stk[lsp + 2] = b;                                                       \
         lip += 5;                                                               \
-        if (r) lip += 2;                                                        \
-        else JUMP(A);                                                           \
+        if (r) {                                                                \
+            lip += 2;                                                           \
+            JMP_AFTER_TEST();                                                   \
+        } else {                                                                \
+            JUMP(A);                                                            \
+        }                                                                       \
         NEXT_SP_OK();                                                           \
     }
 // address, value, op-assign [, pop]: the pop word is read after the store
@@ -527,7 +539,7 @@ void nucleo_exec() {
         lip += 3;                                                               \
         NEXT_SP_OK();                                                           \
     }
-// value, compare, jpf
+// value, compare, jpf [, jmp]
 #define SHAPE_TEST1(K1, CMP, REL)                                               \
     test1_##K1##_##CMP: {                                                       \
         ROOM(K1, pair_at(lmem + lip + 2, OP_##CMP, OP_JPF));                    \
@@ -537,9 +549,32 @@ void nucleo_exec() {
         T = r;                                                                  \
         lsp--;                                                                  \
         lip += 3;                                                               \
-        if (r) lip += 2;                                                        \
-        else JUMP(A);                                                           \
+        if (r) {                                                                \
+            lip += 2;                                                           \
+            if (lsp >= 0) JMP_AFTER_TEST();                                     \
+        } else {                                                                \
+            JUMP(A);                                                            \
+        }                                                                       \
         NEXT();                                                                 \
+    }
+// address, inc/dec [, pop [, jmp]]: the words after the store are read
+// after it
+#define SHAPE_STEP(K1, NAME, NEW, LEFT)                                         \
+    step_##K1##_##NAME: {                                                       \
+        ROOM(K1, lmem[lip + 2] == OP_##NAME);                                   \
+        int32_t a = VAL_##K1(A);                                                \
+        STORE_##K1(a);                                                          \
+        int32_t& w = MEM(a);                                                    \
+        int32_t old = w;                                                        \
+        w = NEW;                                                                \
+        stk[++lsp] = LEFT;                                                      \
+        lip += 3;                                                               \
+        if (lmem[lip] == OP_POP) {                                              \
+            lsp--;                                                              \
+            lip++;                                                              \
+            if (lmem[lip] == OP_JMP) JUMP(A);                                   \
+        }                                                                       \
+        NEXT_SP_OK();                                                           \
     }
 #define SHAPES_OF(K1)                                                           \
     FOR_CMPS(SHAPE_TEST, K1, Push) FOR_CMPS(SHAPE_TEST, K1, Pushl) FOR_CMPS(SHAPE_TEST, K1, Pushg) \
@@ -549,23 +584,10 @@ void nucleo_exec() {
     SHAPE_UNARY2(K1, Push) SHAPE_UNARY2(K1, Pushl) SHAPE_UNARY2(K1, Pushg)      \
     FOR_CMPS(SHAPE_TEST1, K1)                                                   \
     FOR_BINOPS(SHAPE_BINARY_OP, K1)                                             \
-    step_##K1: { /* address, inc/dec [, pop [, jmp]]: read after the store */   \
-        uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
-        ROOM(K1, op - OP_INC <= uint32_t{OP_POSTDEC - OP_INC});                 \
-        int32_t a = VAL_##K1(A);                                                \
-        STORE_##K1(a);                                                          \
-        int32_t& w = MEM(a);                                                    \
-        int32_t old = w;                                                        \
-        w = op <= OP_POSTINC ? add32(w, 1) : sub32(w, 1);                       \
-        stk[++lsp] = op == OP_INC || op == OP_DEC ? w : old;                    \
-        lip += 3;                                                               \
-        if (lmem[lip] == OP_POP) {                                              \
-            lsp--;                                                              \
-            lip++;                                                              \
-            if (lmem[lip] == OP_JMP) JUMP(A);                                   \
-        }                                                                       \
-        NEXT_SP_OK();                                                           \
-    }                                                                           \
+    SHAPE_STEP(K1, INC, add32(old, 1), w)                                       \
+    SHAPE_STEP(K1, POSTINC, add32(old, 1), old)                                 \
+    SHAPE_STEP(K1, DEC, sub32(old, 1), w)                                       \
+    SHAPE_STEP(K1, POSTDEC, sub32(old, 1), old)                                 \
     binary_##K1##_ANY: { /* value, any other binary operator */                 \
         uint32_t op = static_cast<uint32_t>(lmem[lip + 2]);                     \
         ROOM(K1, is_binary(op));                                                \
@@ -1025,7 +1047,9 @@ bad_state:
 #undef BINARY_LABEL
 #undef NEXT_SP_OK
 #undef SHAPE_TEST1
+#undef JMP_AFTER_TEST
 #undef SHAPES_OF
+#undef SHAPE_STEP
 #undef TEST_LABEL
 #undef TEST1_LABEL
 #undef SHAPE_TABLE

@@ -417,7 +417,23 @@ j:
 }
 
 // A process that reaches a frame point before each instruction of its
-// shapes, so that it resumes there in the next frame.
+// shapes, so that it resumes there in the next frame: a loop tested at the
+// top, and one tested at the bottom that jumps back after its test.
+TEST(VmFusion, FramePointsAtEveryPositionOfABottomTestedLoop) {
+    const std::vector<std::string> shape = {" leal s", " pushl i", " addasi", " pop", " leal i",
+                                            " inc",    " pushl n", " lt",     " jpf done", " jmp loop"};
+    for (size_t at = 0; at < shape.size(); at++) {
+        std::string body;
+        for (size_t k = 0; k < shape.size(); k++) body += (k == at ? " frame\n" : "") + shape[k] + "\n";
+        std::string src = std::string(prelude) + ".global r\n.local i\n.local n\n.local s\n" + start +
+                          " leal n\n push 4\n asipop\nloop:\n" + body +
+                          "done:\n push r\n pushl s\n asipop\n ret\n";
+        SCOPED_TRACE("frame before " + std::to_string(at));
+        run_both(src);
+        if (at == 0 || at == 4) EXPECT_EQ(global(3), 6) << "frame before " << at;
+    }
+}
+
 TEST(VmFusion, FramePointsAtEveryPositionOfAShape) {
     const std::vector<std::string> shape = {
         " pushl i", " pushl n", " lt", " jpf done", " leal s", " pushl i", " addasi", " pop",
@@ -452,9 +468,19 @@ again:
   push h
   postinc
   pop
+  pushg h
+  push 3000
+  lt
+  jpf last
   jmp again
+last:
+  push 1
+  pushg h
+  le
+  jpf last
+  jmp last
 )";
-    for (int64_t budget : {0, 1, 2, 999, 1000, 1001, 5000})
+    for (int64_t budget : {0, 1, 2, 999, 1000, 1001, 2899, 2900, 2901, 5000})
         EXPECT_EQ(run_both(src, budget), 26) << budget;
 }
 
@@ -467,10 +493,11 @@ TEST(VmFusion, StackOverflowInsideShapes) {
         std::string src = std::string(prelude) + start + "loop:\n" + grow;
         EXPECT_EQ(run_both(src), 26) << grow;
     }
-    // A stack run empty inside a shape.
+    // A stack run empty inside a shape, also before the jmp after a test.
     EXPECT_EQ(run_both(std::string(prelude) + start +
                        " pushl lx\n lt\n jpf away\n pop\n pop\n ret\naway:\n pop\n pop\n ret\n"),
               26);
+    EXPECT_EQ(run_both(std::string(prelude) + start + " pushl lx\n lt\n jpf away\n jmp away\naway:\n ret\n"), 26);
 }
 
 // Shapes placed at the end of the storage, where one of their instructions
