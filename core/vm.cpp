@@ -11,30 +11,39 @@
 // Fused shapes. Compiled code spends most of its instructions on a few
 // short shapes that start with a value pushed (push, leal, pushg, pushl)
 // and used at once:
-//   value, value, compare, jpf        the test of a loop or an if
-//   value, value, op-assign [, pop]   x += y;
-//   value, value, asipop              x = y;
-//   value, value, binary operator     x >> 2, x & 15
-//   value, compare, jpf               a test against the value below
-//   value, inc/dec [, pop [, jmp]]    i++; and the jump back of a loop
-//   value, binary operator            the value below op x
+//   value, value, compare, jpf [, jmp]   the test of a loop or an if
+//   value, value, op-assign [, pop]      x += y;
+//   value, value, asipop                 x = y;
+//   value, value, binary operator        x >> 2, x & 15
+//   value, value, ptr/addc/ldo/mulc/subc/divc   s, x * 3
+//   value, compare, jpf [, jmp]          a test against the value below
+//   value, inc/dec [, pop [, jmp]]       i++; and the jump back of a loop
+//   value, binary operator               the value below op x
 //   value, ptr/addc/ldo/mulc/subc/divc
-//   value, op-assign [, pop]          into the address below
-//   value, asipop                     into the address below
+//   value, op-assign [, pop]             into the address below
+//   value, asipop                        into the address below
 // Each value instruction runs its shape as one step, with a handler made
-// for its own kind of value (and the second value's kind, and the
-// comparison). Which shape follows is remembered in a hint, one byte per
-// mem word, found the first time the instruction runs there. mem stays the
-// only copy of the code: a hint only chooses the handler, which compares
-// the shape's opcode words with mem on every run and reads its operands
-// from mem, so a store into code shows at once (a mismatch finds the shape
-// anew), and a jump into the middle of a shape runs from there with that
-// word's own hint. Words after a store inside a shape (its pop, its jmp)
-// are read after the store. A shape leaves ip, sp, the stack slots (also
-// those above sp), mem, the scheduler's notes and the budget as its
-// instructions one by one would, and is taken only where none of its
-// instructions could fail the ip and sp checks; elsewhere the value
-// instruction runs alone and the next ones look for themselves.
+// for its own kind of value (and the second value's kind, the comparison,
+// the common binary operators and the step). Which shape follows is
+// remembered in a hint, one byte per mem word, found the first time the
+// instruction runs there. mem stays the only copy of the code: a hint only
+// chooses the handler, which compares the shape's opcode words with mem on
+// every run and reads its operands from mem, so a store into code shows at
+// once (a mismatch finds the shape anew), and a jump into the middle of a
+// shape runs from there with that word's own hint. Words after a store
+// inside a shape (its pop, its jmp) are read after the store. A shape
+// leaves ip, sp, the stack slots (also those above sp), mem, the
+// scheduler's notes and the budget as its instructions one by one would,
+// and is taken only where none of its instructions could fail the ip and
+// sp checks; elsewhere the value instruction runs alone and the next ones
+// look for themselves. The optional last instruction of a shape (the pop,
+// the jmp) is checked there like any other. A plain op-assign (after
+// other instructions) takes its pop the same way.
+//
+// The loop's registers hold ip, sp and the running process; the limits
+// (the size of mem, where code may run, where shapes may start, the
+// process area) are read from memory, one compare each, so that GCC keeps
+// the registers for the rest of this very large function.
 #include "core/vm.h"
 
 #include <algorithm>
