@@ -231,7 +231,8 @@ while i < n do s = s + i; i = i + 1 end
 return s
 )", loop_turns, 12, 0, plain_sum};
 
-// while (i < n) s += f(i); i++; end with f(y) returning y + 1.
+// while (i < n) s += f(i); i++; end with f(y) returning y + 1: 20
+// instructions a turn, 13 in the loop and 7 in f (its block head too).
 const Loop loop_call{"call", R"(
 .global result
 .local i
@@ -273,7 +274,7 @@ local function f(y) return y + 1 end
 local i, s = 0, 0
 while i < n do s = s + f(i); i = i + 1 end
 return s
-)", loop_turns, 18, 0, plain_sum + loop_turns};
+)", loop_turns, 20, 0, plain_sum + loop_turns};
 
 // The mix above; its Lua counts the turns.
 const Loop loop_mix{"mix", mix, lua_mix, turns, instructions_per_16 / 16.0, 1, turns};

@@ -708,8 +708,12 @@ op_26: {  // call a block as a new process
     int32_t slot = new_slot(packed);
     // The program may have rewritten its header: the template fills at
     // most one record.
-    int32_t public_len = std::clamp(mem[h_public_len], 0, iloc_len);
-    copy_words(slot, iloc, public_len);
+    int32_t public_len = std::min(lmem[h_public_len], iloc_len);
+    if (public_len > 0 && uint64_t{static_cast<uint32_t>(slot)} + public_len <= words &&
+        uint64_t{static_cast<uint32_t>(iloc)} + public_len <= words)
+        std::memmove(lmem + slot, lmem + iloc, static_cast<size_t>(public_len) * 4);
+    else
+        copy_words(slot, iloc, public_len);
     MEM(add32(slot, _id)) = slot;
     int32_t sibling = FIELD(_son);
     MEM(add32(slot, _older_sibling)) = sibling;
@@ -808,6 +812,8 @@ op_32:
     FIELD(_process_type) = A;
     inicio_privadas = mem[h_public_len];
     lip += 2;
+    // A function block's marker word (a nop) runs in the same step.
+    if (static_cast<uint32_t>(lip) < fuse_limit && lmem[lip] == OP_NOP) lip++;
     NEXT();
 op_33: {  // initial values of private locals, inline up to the end address
     // A block's private values never fill more than its record.

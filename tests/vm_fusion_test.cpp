@@ -416,6 +416,63 @@ j:
     EXPECT_EQ(global(7), 2);  // even
 }
 
+// Calls in a loop: a function (its block head ends in the marker word 0,
+// a nop run with it), a block whose third word is a nop other than 0 (not
+// a function), and a process.
+TEST(VmFusion, CallsAndBlockHeads) {
+    std::string src = std::string(prelude) + ".global r[3]\n.local i\n" + start + R"(
+loop:
+  push r
+  pushl i
+  call f
+  addasi
+  pop
+  push r+1
+  pushl i
+  call q
+  addasi
+  pop
+  pushl i
+  call p
+  pop
+  leal i
+  postinc
+  pop
+  pushl i
+  push 5
+  lt
+  jpf done
+  jmp loop
+done:
+  ret
+function f
+  npar 1
+  parl y
+  pushl y
+  addc 1
+  retv
+process q
+  .word 256
+  npar 1
+  parl y
+  pushl y
+  mulc 2
+  retv
+process p
+  npar 1
+  parl y
+  push r+2
+  pushl y
+  addasi
+  pop
+  ret
+)";
+    run_both(src);
+    EXPECT_EQ(global(3), 15);  // 1 + 2 + 3 + 4 + 5
+    EXPECT_EQ(global(4), 20);  // 2 * (0 + 1 + 2 + 3 + 4)
+    EXPECT_EQ(global(5), 10);
+}
+
 // A process that reaches a frame point before each instruction of its
 // shapes, so that it resumes there in the next frame: a loop tested at the
 // top, and one tested at the bottom that jumps back after its test.
