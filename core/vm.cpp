@@ -40,10 +40,10 @@
 // the jmp) is checked there like any other. A plain op-assign (after
 // other instructions) takes its pop the same way.
 //
-// The loop's registers hold ip, sp and the running process; the limits
-// (the size of mem, where code may run, where shapes may start, the
-// process area) are read from memory, one compare each, so that GCC keeps
-// the registers for the rest of this very large function.
+// Where code may run and where shapes may start are read from memory, one
+// compare each, so that GCC keeps more registers for the rest of this very
+// large function. (The size of mem and the process area stay in locals:
+// read from memory after each store into mem, they made the loops slower.)
 #include "core/vm.h"
 
 #include <algorithm>
@@ -75,9 +75,7 @@ namespace {
 int32_t pila_sink;
 // Limits of the running code (see nucleo_exec). Kept in memory, not in
 // the loop's registers: one compare with a memory operand costs as little.
-uint32_t words, code_limit, fuse_limit;
-// Where process records may lie, for the stores that tell the scheduler.
-uint32_t area_lo, area_len;
+uint32_t code_limit, fuse_limit;
 }
 
 int32_t& P(int32_t i) {
@@ -378,9 +376,10 @@ void nucleo_exec() {
     int32_t lid = id;
     int32_t* const lmem = mem;
     int32_t* const stk = pila;
-    words = static_cast<uint32_t>(mem_words);
-    area_lo = static_cast<uint32_t>(id_init);
-    area_len = static_cast<uint32_t>(imem_max) - area_lo;
+    const uint32_t words = static_cast<uint32_t>(mem_words);
+    // Where process records may lie, for the stores that tell the scheduler.
+    const uint32_t area_lo = static_cast<uint32_t>(id_init);
+    const uint32_t area_len = static_cast<uint32_t>(imem_max) - area_lo;
     // Operands ip+1..ip+4 of an instruction at an ip below this are inside mem.
     code_limit = words - 8;
     // Every instruction of a shape that starts below this starts below
