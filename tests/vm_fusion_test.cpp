@@ -487,7 +487,9 @@ TEST(VmFusion, FramePointsAtEveryPositionOfABottomTestedLoop) {
                           "done:\n push r\n pushl s\n asipop\n ret\n";
         SCOPED_TRACE("frame before " + std::to_string(at));
         run_both(src);
-        if (at == 0 || at == 4) EXPECT_EQ(global(3), 6) << "frame before " << at;
+        if (at == 0 || at == 4) {
+            EXPECT_EQ(global(3), 6) << "frame before " << at;
+        }
     }
 }
 
