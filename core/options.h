@@ -46,6 +46,11 @@ struct Options {
 extern Options opt;
 
 extern std::string korpath;   // directory current at start
+// A path given on the command line, taken from the directory current at
+// start even after the game changed directory.
+inline std::string from_start(const std::string& path) {
+    return path.empty() || path[0] == '/' || korpath.empty() ? path : korpath + "/" + path;
+}
 extern std::string exebin;    // the engine's own file, when it holds data
 extern int64_t datastartpos;  // start of the appended zip archive
 extern bool demo;             // demo overlay flag from the program header

@@ -262,7 +262,7 @@ void close_frame_log() {
 
 void log_frame() {
     if (opt.frame_log.empty()) return;
-    if (!frame_log && !(frame_log = std::fopen(opt.frame_log.c_str(), "w"))) return;
+    if (!frame_log && !(frame_log = std::fopen(from_start(opt.frame_log).c_str(), "w"))) return;
     uint64_t h = 14695981039346656037ull;
     auto mix = [&h](uint8_t b) { h = (h ^ b) * 1099511628211ull; };
     const size_t size = static_cast<size_t>(vga_an) * static_cast<size_t>(vga_al);

@@ -91,11 +91,11 @@ void state_boundary() {
     if (!started) {
         started = true;
         std::string why;
-        if (!opt.load_state.empty() && !load_state_file(opt.load_state, why, true))
+        if (!opt.load_state.empty() && !load_state_file(from_start(opt.load_state), why, true))
             exer("cannot load state '" + opt.load_state + "': " + why);
     }
     for (const auto& [frame, path] : opt.save_states)
-        if (frame == frame_count) save_to(path);
+        if (frame == frame_count) save_to(from_start(path));
     if (int slot = state_keys.save_slot) {
         state_keys.save_slot = 0;
         save_to(slot_path(slot));
